@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the project needs, only when one is missing.
+set -euo pipefail
+packages=(
+  cmake ninja-build g++ clang pkg-config libclang-rt-14-dev
+  qt6-base-dev libgl-dev fonts-liberation
+  librtmidi-dev librtaudio-dev libfluidsynth-dev timgm6mb-soundfont jackd2
+  libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth midicsv python3 python3-mido
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  # jackd2 asks about real-time priority; answer for it.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | "${sudo_cmd[@]}" debconf-set-selections || true
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

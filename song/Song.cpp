@@ -1,0 +1,140 @@
+#include "song/Song.h"
+
+#include <utility>
+
+namespace lyrivo {
+
+TypMidiEvent::~TypMidiEvent() {
+  // Take the chain apart one node at a time: a recursive release of a track
+  // with a million events would exhaust the stack.
+  EventOwner rest = std::move(NextEvent);
+  while (rest) rest = std::move(rest->NextEvent);
+}
+
+EventOwner NewMetaEvent(std::int16_t type, std::string data, std::int32_t position) {
+  auto e = std::make_unique<TypMidiEvent>();
+  e->Command = 0xFF;
+  e->DType = 2;
+  e->MType = type;
+  e->DLength = static_cast<std::int32_t>(data.size());
+  e->Meta = std::move(data);
+  e->Position = position;
+  return e;
+}
+
+EventOwner NewChannelEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                           std::int32_t position) {
+  auto e = std::make_unique<TypMidiEvent>();
+  e->Command = status;
+  e->DType = 1;
+  e->MType = -1;
+  const std::uint8_t kind = status & 0xF0;
+  e->DLength = (kind == 0xC0 || kind == 0xD0) ? 2 : 3;
+  if (e->DLength == 2) data2 = 0;
+  e->Value = {data1, data2};
+  e->ValueOrg = e->Value;
+  e->Position = position;
+  return e;
+}
+
+PtrMidiEvent TMyTrack::Append(EventOwner node) {
+  PtrMidiEvent raw = node.get();
+  if (!TrkFirstEvent) {
+    TrkFirstEvent = std::move(node);
+  } else {
+    TrkLastEvent->NextEvent = std::move(node);
+  }
+  TrkLastEvent = raw;
+  return raw;
+}
+
+PtrMidiEvent TMyTrack::InsertAfter(PtrMidiEvent after, EventOwner node) {
+  PtrMidiEvent raw = node.get();
+  node->NextEvent = std::move(after->NextEvent);
+  after->NextEvent = std::move(node);
+  if (TrkLastEvent == after) TrkLastEvent = raw;
+  return raw;
+}
+
+void TSongStore::ForgetEvent(PtrMidiEvent node) {
+  if (!node) return;
+  auto forget = [node](PtrMidiEvent& p) {
+    if (p == node) p = nullptr;
+  };
+  forget(XF_IHDCommonEvent);
+  forget(XF_IHDLangEvent);
+  forget(XF_LyrHeaderEvent);
+  forget(XF_VersionEvent);
+  forget(LastHiddenNote);
+  for (auto& keys : KeySignArray)
+    for (auto& k : keys.ValArray) forget(k.MidiEvent);
+  for (auto& t : MidiTrack) {
+    if (t.TrkPlayEvent == node) t.TrkPlayEvent = t.First() == node ? nullptr : t.First();
+  }
+}
+
+void TSongStore::ReleaseEventAfter(TMyTrack& track, PtrMidiEvent prev) {
+  EventOwner victim = std::move(prev->NextEvent);
+  if (!victim) return;
+  prev->NextEvent = std::move(victim->NextEvent);
+  if (track.TrkLastEvent == victim.get()) track.TrkLastEvent = prev;
+  if (track.TrkPlayEvent == victim.get()) track.TrkPlayEvent = prev;
+  ForgetEvent(victim.get());
+}
+
+void TSongStore::ReleaseTrackEvents(TMyTrack& track) {
+  for (PtrMidiEvent p = track.First(); p; p = p->Next()) ForgetEvent(p);
+  track.TrkFirstEvent.reset();
+  track.TrkLastEvent = nullptr;
+  track.TrkPlayEvent = nullptr;
+  track.TrkEventCounter = 0;
+}
+
+void TSongStore::ClearMidiMemory() {
+  // Every observer of a node goes before the nodes do.
+  XF_IHDCommonEvent = nullptr;
+  XF_IHDLangEvent = nullptr;
+  XF_LyrHeaderEvent = nullptr;
+  XF_VersionEvent = nullptr;
+  LastHiddenNote = nullptr;
+  for (auto& keys : KeySignArray)
+    for (auto& k : keys.ValArray) k.MidiEvent = nullptr;
+  for (auto& t : MidiTrack) {
+    t.TrkFirstEvent.reset();
+    t.TrkLastEvent = nullptr;
+    t.TrkPlayEvent = nullptr;
+    t.TrkEventCounter = 0;
+  }
+  MelodyTrack.TrkFirstEvent.reset();
+  MelodyTrack.TrkLastEvent = nullptr;
+  MelodyTrack.TrkPlayEvent = nullptr;
+  MelodyTrack.TrkEventCounter = 0;
+  UpdateMelodyTrack = true;
+  HyphenArray.clear();
+  HyphenArrayElements = 0;
+  MidiFileLoaded = false;
+}
+
+const std::array<const char*, 128> GSInstrumentNames = {
+    "Piano 1", "Piano 2", "Piano 3", "Honky-Tonk Piano", "E. Piano 1", "E. Piano 2",
+    "Harpsichord", "Clav.", "Celeste", "Glockenspiel", "Music Box", "Vibraphone", "Marimba",
+    "Xylophone", "Tubular-bell", "Santur", "Organ 1", "Organ 2", "Organ 3", "Church Org. 1",
+    "Reed Organ", "Accordion Fr", "Harmonica", "Bandoneon", "Nylon-str. Gt", "Steel-str. Gt",
+    "Jazz Gt.", "Clean Gt.", "Muted Gt.", "Overdrive Gt", "DistortionGt", "Gt.Harmonics",
+    "Acoustic Bs.", "Fingered Bs.", "Picked Bs.", "Fretless Bs.", "Slap Bass 1", "Slap Bass 2",
+    "Synth Bass 1", "Synth Bass 2", "Violin", "Viola", "Cello", "Contrabass", "Tremolo Str",
+    "PizzicatoStr", "Harp", "Timpani", "Strings", "Slow Strings", "Syn.Strings1",
+    "Syn.Strings2", "Choir Aahs", "Voice Oohs", "SynVox", "OrchestralHit", "Trumpet",
+    "Trombone", "Tuba", "MutedTrumpet", "French Horn", "Brass 1", "Synth Brass1",
+    "Synth Brass2", "Soprano Sax", "Alto Sax", "Tenor Sax", "Baritone Sax", "Oboe",
+    "English Horn", "Bassoon", "Clarinet", "Piccolo", "Flute", "Recorder", "Pan Flute",
+    "Bottle Blow", "Shakuhachi", "Whistle", "Ocarina", "Square Wave", "Saw Wave",
+    "Syn.Calliope", "Chiffer Lead", "Charang", "Solo Vox", "5th Saw Wave", "Bass&Lead",
+    "Fantasia", "Warm Pad", "Polysynth", "Space Voice", "Bowed Glass", "Metal Pad",
+    "Helo Pad", "Sweep Pad", "Ice Rain", "Soundtrack", "Crystal", "Atmosphere", "Brightness",
+    "Goblin", "Echo Drops", "Star Theme", "Sitar", "Banjo", "Shamisen", "Koto", "Kalimba",
+    "Bag Pipe", "Fiddle", "Shanai", "Tinkle Bell", "Agogo", "Steel Drums", "Woodblock",
+    "Taiko", "Melo. Tom 1", "Synth Drum", "Reverse Cym.", "Gt.Fretnoise", "Breath Noise",
+    "Seashore", "Bird", "Telephone 1", "Helicopter", "Applause", "Gun Shot"};
+
+}  // namespace lyrivo
