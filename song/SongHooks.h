@@ -1,0 +1,47 @@
+// The narrow interface through which the song operations reach the player,
+// the display and the user. The main window implements it over the real
+// player and widgets; tests use a recording double.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace lyrivo {
+
+class ISongHooks {
+ public:
+  virtual ~ISongHooks() = default;
+
+  // An information box in the current language (the text is already chosen).
+  virtual void ShowMessage(const std::string& text) = 0;
+
+  // Player: song length and play position in milliseconds.
+  virtual void SetSongLength(std::int32_t ms) = 0;
+  virtual std::int32_t PlayerTimePosition() const = 0;
+  virtual void SetPlayerTimePosition(std::int32_t ms) = 0;
+  virtual void MoveToPosition(std::int32_t ms) = 0;
+
+  // Display: the position slider, the position label and the highlight.
+  virtual void SetPosSlider(std::int32_t value, std::int32_t maximum) = 0;
+  virtual void SetPositionLabel(const std::string& text) = 0;
+  virtual void SelectHyphenAtPosition(std::int32_t ms) = 0;
+};
+
+// Does nothing; for headless use (batch runs, benchmarks).
+class TNullSongHooks : public ISongHooks {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void SetSongLength(std::int32_t ms) override { length_ = ms; }
+  std::int32_t PlayerTimePosition() const override { return position_; }
+  void SetPlayerTimePosition(std::int32_t ms) override { position_ = ms; }
+  void MoveToPosition(std::int32_t ms) override { position_ = ms; }
+  void SetPosSlider(std::int32_t, std::int32_t) override {}
+  void SetPositionLabel(const std::string&) override {}
+  void SelectHyphenAtPosition(std::int32_t) override {}
+
+ private:
+  std::int32_t length_ = 0;
+  std::int32_t position_ = 0;
+};
+
+}  // namespace lyrivo
