@@ -1,0 +1,37 @@
+// The practice speed: every tempo event of the first track and its entry of
+// the tempo map are rewritten from the tempo as read (`OriginalTempoLongint`),
+// so playback, the time map and a saved file all follow the setting and
+// speeds never compound.
+#pragma once
+
+#include <cstdint>
+
+#include "song/Song.h"
+#include "song/SongHooks.h"
+
+namespace lyrivo {
+
+// Microseconds per quarter of a tempo as read at a `PlaybackSpeed` setting
+// (0 = 100 %, 1..5 = 90..50 %, anything else acts as 0): o * 100 div percent.
+std::int32_t ScaledTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed);
+
+// Beats per minute of a tempo in microseconds per quarter, rounded half to
+// even and held to 16 bits; 0 for a tempo of 0 or less.
+std::uint16_t TempoToBpm(std::int32_t microsPerQuarter);
+
+// Scales every tempo event by `Settings.PlaybackSpeed` while a song is being
+// opened (before the maps are completed); changes no times.
+void SetWorkingTempo(TSongStore& song);
+
+// Applies a changed `PlaybackSpeed` to the loaded song and rebuilds all times
+// (zones, event times, syllable times) and resets the highlight, the position
+// label and the slider to the song start. Does nothing without a song.
+// Precondition: the player is at rest; the caller stops it first and moves it
+// afterwards, because the player reads the event times while it plays.
+void SlowDownTempo(TSongStore& song, ISongHooks& hooks);
+
+// Puts the tempo as read back into every tempo event and map entry and
+// rebuilds as SlowDownTempo does. Same precondition.
+void RestoreTempo(TSongStore& song, ISongHooks& hooks);
+
+}  // namespace lyrivo
