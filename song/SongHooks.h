@@ -25,6 +25,12 @@ class ISongHooks {
   virtual void SetPosSlider(std::int32_t value, std::int32_t maximum) = 0;
   virtual void SetPositionLabel(const std::string& text) = 0;
   virtual void SelectHyphenAtPosition(std::int32_t ms) = 0;
+
+  // Display: lays out the lyrics view for the song just opened (with chords
+  // or as plain lines, or empty without syllables). The opening calls it
+  // before the syllables are written back as lyric events, because the chord
+  // layout may add placeholder syllables to HyphenArray.
+  virtual void ShowOpenedLyrics() {}
 };
 
 // Does nothing; for headless use (batch runs, benchmarks).

@@ -1,0 +1,48 @@
+#include "song/MelodyTrack.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace lyrivo {
+
+void BuildMelodyTrack(TSongStore& song) {
+  TMyTrack& melody = song.MelodyTrack;
+  // The hide-note undo points into the list that is about to go.
+  song.LastHiddenNote = nullptr;
+  melody.TrkFirstEvent.reset();
+  melody.TrkLastEvent = nullptr;
+  melody.TrkPlayEvent = nullptr;
+  melody.TrkEventCounter = 0;
+
+  melody.Append(NewMetaEvent(0x21, std::string(1, '\0'), 0));
+  melody.TrkEventCounter = 1;
+
+  const auto noteOn = static_cast<std::uint8_t>(0x90 + (song.Settings.MelodyChannel & 0x0F));
+  const std::size_t sources = std::min<std::size_t>(song.NumberOfSourceTracks, song.MidiTrack.size());
+  for (std::size_t t = 0; t < sources; ++t) {
+    bool found = false;
+    PtrMidiEvent head = song.MidiTrack[t].First();
+    for (PtrMidiEvent e = head ? head->Next() : nullptr; e; e = e->Next()) {
+      if (e->Command != noteOn || e->Value[1] == 0) continue;
+      auto copy = std::make_unique<TypMidiEvent>();
+      copy->Command = e->Command;
+      copy->DLength = e->DLength;
+      copy->DType = e->DType;
+      copy->MType = e->MType;
+      copy->Position = e->Position;
+      copy->TimePosition = e->TimePosition;
+      copy->Value = e->Value;
+      copy->ValueOrg = e->Value;
+      melody.Append(std::move(copy));
+      ++melody.TrkEventCounter;
+      found = true;
+    }
+    if (found) break;
+  }
+
+  melody.Append(NewMetaEvent(0x2F, std::string(), song.MaxSongPosition));
+  ++melody.TrkEventCounter;
+  song.UpdateMelodyTrack = false;
+}
+
+}  // namespace lyrivo
