@@ -1,0 +1,153 @@
+#include "playback/MidiOutput.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <cctype>
+#include <random>
+
+namespace lyrivo {
+
+namespace {
+
+class TRtMidiConnection final : public IMidiConnection {
+ public:
+  explicit TRtMidiConnection(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
+    out_->setErrorCallback(&TRtMidiConnection::OnError, this);
+  }
+  ~TRtMidiConnection() override {
+    try {
+      out_->closePort();
+    } catch (...) {
+    }
+  }
+
+  bool Send(const std::uint8_t* data, std::size_t size, int& code) override {
+    failed_ = false;
+    try {
+      out_->sendMessage(data, size);
+    } catch (const RtMidiError& e) {
+      failed_ = true;
+      code_ = static_cast<int>(e.getType());
+    }
+    if (failed_) code = code_;
+    return !failed_;
+  }
+
+ private:
+  static void OnError(RtMidiError::Type type, const std::string&, void* self) {
+    // Warnings are RtMidi's notes to itself; only errors fail a send.
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
+    auto* me = static_cast<TRtMidiConnection*>(self);
+    me->failed_ = true;
+    me->code_ = static_cast<int>(type);
+  }
+
+  std::unique_ptr<RtMidiOut> out_;
+  bool failed_ = false;
+  int code_ = 0;
+};
+
+std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api, const std::string& clientName) {
+  try {
+    auto out = std::make_unique<RtMidiOut>(api, clientName);
+    // RtMidi reports a missing back end through the error callback of a
+    // half-made object; a closed port list is all we need to know.
+    out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+    return out;
+  } catch (const RtMidiError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+TRtMidiDestinations::TRtMidiDestinations() = default;
+TRtMidiDestinations::~TRtMidiDestinations() = default;
+
+std::vector<std::string> TRtMidiDestinations::List() {
+  ports_.clear();
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  for (RtMidi::Api api : apis) {
+    if (api == RtMidi::RTMIDI_DUMMY) continue;
+    auto out = MakeOut(api, "Lyrivo 3");
+    if (!out) continue;
+    try {
+      const unsigned count = out->getPortCount();
+      for (unsigned i = 0; i < count; ++i)
+        ports_.push_back({static_cast<int>(api), i, out->getPortName(i)});
+    } catch (const RtMidiError&) {
+    }
+  }
+  std::vector<std::string> names;
+  names.reserve(ports_.size());
+  for (const auto& p : ports_) names.push_back(p.name);
+  return names;
+}
+
+std::unique_ptr<IMidiConnection> TRtMidiDestinations::Open(std::size_t index,
+                                                           const std::string& clientName,
+                                                           const std::string& portName) {
+  if (index >= ports_.size()) return nullptr;
+  const Port& p = ports_[index];
+  auto out = MakeOut(static_cast<RtMidi::Api>(p.api), clientName);
+  if (!out) return nullptr;
+  try {
+    // Port numbers shift when other programs come and go: find it by name.
+    unsigned number = p.number;
+    const unsigned count = out->getPortCount();
+    for (unsigned i = 0; i < count; ++i) {
+      if (out->getPortName(i) == p.name) {
+        number = i;
+        break;
+      }
+    }
+    if (number >= count) return nullptr;
+    bool failed = false;
+    out->setErrorCallback(
+        [](RtMidiError::Type type, const std::string&, void* flag) {
+          if (type != RtMidiError::WARNING && type != RtMidiError::DEBUG_WARNING)
+            *static_cast<bool*>(flag) = true;
+        },
+        &failed);
+    out->openPort(number, portName);
+    if (failed || !out->isPortOpen()) return nullptr;
+  } catch (const RtMidiError&) {
+    return nullptr;
+  }
+  return std::make_unique<TRtMidiConnection>(std::move(out));
+}
+
+std::string StripClientPortNumbers(const std::string& name) {
+  // Trailing " <digits>:<digits>".
+  std::size_t end = name.size();
+  std::size_t i = end;
+  auto digitsBack = [&](std::size_t& pos) {
+    const std::size_t start = pos;
+    while (pos > 0 && std::isdigit(static_cast<unsigned char>(name[pos - 1]))) --pos;
+    return pos < start;
+  };
+  if (!digitsBack(i) || i == 0 || name[i - 1] != ':') return name;
+  --i;
+  if (!digitsBack(i) || i == 0 || name[i - 1] != ' ') return name;
+  return name.substr(0, i - 1);
+}
+
+std::int32_t FindMidiOutput(const std::vector<TMidiOutDevRec>& list, const std::string& stored) {
+  const std::string want = StripClientPortNumbers(stored);
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (StripClientPortNumbers(list[i].Name) == want) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+TMidiOutDevRec MakeMidiOutDevRec(std::size_t index, const std::string& name) {
+  static thread_local std::mt19937 random{std::random_device{}()};
+  TMidiOutDevRec rec;
+  rec.DeviceHandle = 2000000u + std::uniform_int_distribution<std::uint32_t>(0, 99998)(random);
+  rec.DeviceID = static_cast<std::int32_t>(index);
+  rec.DeviceRef = static_cast<std::int64_t>(index);
+  rec.Name = name.empty() ? "MIDI Output " + std::to_string(index + 1) : name;
+  return rec;
+}
+
+}  // namespace lyrivo

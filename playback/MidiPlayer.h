@@ -1,0 +1,171 @@
+// The MIDI player: plays the song of a TSongStore from a thread of its own,
+// one step about every millisecond, to the open MIDI destination or the
+// software instrument, and keeps the chase table for resuming anywhere.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "playback/InstrumentHost.h"
+#include "playback/MessageQueue.h"
+#include "playback/MidiOutput.h"
+#include "playback/StopWatch.h"
+#include "song/Song.h"
+
+namespace lyrivo {
+
+enum TMidiPlayerState { stStopped, stPlaying };
+
+// Step states of MidiPlayerTag.
+inline constexpr int kTagIdle = 99;
+inline constexpr int kTagStepDue = 0;
+inline constexpr int kTagStepRunning = 1;
+inline constexpr int kTagTailDue = 2;
+inline constexpr int kTagTailRunning = 3;
+
+// Chase table columns.
+enum TChaseEntry : std::size_t {
+  ceChorus = 0,
+  ceBankMSB = 1,
+  ceBankLSB = 2,
+  ceExpression = 3,
+  ceReverb = 4,
+  cePan = 5,
+  ceProgram = 6,
+  ceBendLSB = 7,
+  ceBendMSB = 8,
+  ceVolume = 9,
+};
+using TChasedData = std::array<std::array<std::uint8_t, 10>, 16>;
+
+class TMidiPlayer;
+
+// Repeats one play step and a 1 ms sleep until asked to end.
+class TMidiPlayerThread {
+ public:
+  explicit TMidiPlayerThread(TMidiPlayer& player);
+  ~TMidiPlayerThread();
+  TMidiPlayerThread(const TMidiPlayerThread&) = delete;
+  TMidiPlayerThread& operator=(const TMidiPlayerThread&) = delete;
+
+  // Sets the terminate request and joins; a second call does nothing.
+  void Terminate();
+  std::atomic<bool> WorkingFlag{false};
+
+ private:
+  void Execute();
+  TMidiPlayer& player_;
+  std::atomic<bool> terminate_{false};
+  std::thread thread_;
+};
+
+class TMidiPlayer {
+ public:
+  // Lists the destinations; the chase table and the step state start at
+  // their defaults. With `startThread` false nobody steps the player but the
+  // caller (tests with a hand-driven stopwatch).
+  TMidiPlayer(TSongStore& song, IStopWatch& stopWatch, IMidiDestinations& destinations,
+              TMessageQueue& messages, bool startThread = true);
+  ~TMidiPlayer();
+  TMidiPlayer(const TMidiPlayer&) = delete;
+  TMidiPlayer& operator=(const TMidiPlayer&) = delete;
+
+  // Transport. Each holds PlayerLock for its whole run.
+  void Play();
+  void Stop();
+  void MoveToPosition(std::int32_t NewPosition);
+
+  // The one way to bring the player to rest before the song or its event
+  // times change (opening, tempo, speed, transpose, the editors): pauses a
+  // running playback and returns whether it was playing. Afterwards no step
+  // reads the event lists until the next Play.
+  bool StopForSongChange();
+
+  // Runs `change` while holding PlayerLock, for output changes and for edits
+  // that cannot stop the playback.
+  template <class F>
+  decltype(auto) WithPlayerLock(F&& change) {
+    std::scoped_lock lock(PlayerLock);
+    return change();
+  }
+
+  // One step; the player thread calls it, tests call it by hand.
+  void PlayMidiData();
+
+  void StopPlayerThread();
+  void InitializeChasedData();
+
+  // Output (the caller holds no lock; each takes PlayerLock).
+  void RebuildOutputList();
+  // Opens entry `index` of the output list; false when it is no port.
+  bool OpenMidiOutput(std::int32_t index);
+  void CloseMidiOutPort();
+  void SetInstrumentHost(IInstrumentHost* host);
+  void SetUseVSTi(bool use);
+  // Appends the instrument's entry (Name, handle, unique id, working flag).
+  void AddInstrumentEntry(const std::string& name, std::uint32_t handle, std::uint32_t uniqueId,
+                          bool ok);
+
+  // The send operations; callers hold PlayerLock.
+  void SendMidiData(std::uint8_t Command, std::uint8_t Data1, std::uint8_t Data2);
+  void SendSysex(std::uint8_t Command, const std::string& SysData);
+  void CreateMidiOutPort();
+
+  // Audio thread, once per mixed block of the device; never locks.
+  void DelayedStartTick();
+
+  // Instrument output active: enabled, loaded and chosen.
+  bool InstrumentActive() const;
+
+  std::int32_t Position() const { return TimePosition.load(); }
+  TMidiPlayerState PlayerState() const { return State.load(); }
+  void SetSongLength(std::int32_t ms) { SongLength.store(ms); }
+  std::vector<TMidiOutDevRec> OutputList() const;
+
+  // Fields readable from tests and windows; shared ones are atomic.
+  TChasedData ChasedData{};
+  std::int32_t MidiOutDeviceIdx = -1;
+  std::vector<TMidiOutDevRec> MidiOutDeviceList;
+  TMidiOutPortsRec MidiOutPort;
+  std::atomic<std::int32_t> MidiPlayerDelayStart{0};
+  std::atomic<bool> MidiPlayerFadeout{false};
+  std::atomic<int> MidiPlayerTag{kTagIdle};
+  std::atomic<std::int32_t> SongLength{0};
+  std::atomic<std::int64_t> StartTime{0};
+  std::atomic<TMidiPlayerState> State{stStopped};
+  std::atomic<std::int32_t> TimePosition{0};
+  std::atomic<bool> UseVSTi{false};
+
+  // Instrument rendering progress (ms); touched under PlayerLock only.
+  std::int32_t VSTiLastPutTime = 0;
+  std::int64_t VSTiStartCounter = 0;
+  std::int64_t VSTiTimeCounter = 0;
+
+  mutable std::mutex PlayerLock;
+
+ private:
+  void PlayLocked();
+  void StopLocked();
+  void MoveToPositionLocked(std::int32_t NewPosition);
+  void RecordChase(const TypMidiEvent& e);
+  void SendEvent(const TypMidiEvent& e);
+  void ResendChasedData();
+  void RenderSlices(std::int64_t from, std::int64_t to);
+  std::size_t TrackCount() const;
+  void Report(const std::string& text);
+  std::string Text(const char* english, const char* german) const;
+
+  TSongStore& song_;
+  IStopWatch& stopWatch_;
+  IMidiDestinations& destinations_;
+  TMessageQueue& messages_;
+  IInstrumentHost* host_ = nullptr;
+  std::unique_ptr<TMidiPlayerThread> MidiPlayerThread;
+};
+
+}  // namespace lyrivo
