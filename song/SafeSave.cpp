@@ -1,0 +1,122 @@
+#include "song/SafeSave.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lyrivo {
+
+int IFileOps::OpenNew(const std::string& path, int mode) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+}
+ssize_t IFileOps::Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+int IFileOps::Sync(int fd) { return ::fsync(fd); }
+int IFileOps::Close(int fd) { return ::close(fd); }
+int IFileOps::Rename(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
+
+IFileOps& PosixFileOps() {
+  static IFileOps ops;
+  return ops;
+}
+
+namespace {
+
+TSaveResult Failed(TSaveResult r, TSaveStage stage, int error) {
+  r.Stage = stage;
+  r.Error = error;
+  return r;
+}
+
+// The file that the save replaces: a link is followed so that it survives.
+std::string ResolveTarget(const std::string& target) {
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+  char* real = ::realpath(target.c_str(), nullptr);
+  if (!real) return target;  // a dangling link is replaced by the file
+  std::string resolved(real);
+  std::free(real);
+  return resolved;
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // best effort: the rename is done either way
+  ::close(fd);
+}
+
+}  // namespace
+
+TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t> bytes,
+                         IFileOps& ops) {
+  TSaveResult result;
+  result.Size = bytes.size();
+
+  const std::string real = ResolveTarget(target);
+  struct stat old {};
+  const bool exists = ::stat(real.c_str(), &old) == 0;
+  // Renaming over a folder or a device would destroy it, not save a song.
+  if (exists && !S_ISREG(old.st_mode))
+    return Failed(result, TSaveStage::Create, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+
+  const auto slash = real.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : real.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
+  // A hidden name that stays within NAME_MAX however long the target's is.
+  const std::string stem = folder + "." + name.substr(0, 200) + ".";
+
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    temp = stem + suffix + ".tmp";
+    fd = ops.OpenNew(temp, 0666);  // the umask applies as for any new file
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) return Failed(result, TSaveStage::Create, errno);
+
+  auto discard = [&](TSaveStage stage, int error, bool open) {
+    if (open) ops.Close(fd);
+    ::unlink(temp.c_str());
+    return Failed(result, stage, error);
+  };
+
+  if (exists) {
+    if (::fchmod(fd, old.st_mode & 07777) != 0) return discard(TSaveStage::Create, errno, true);
+    // Only root can hand the file back to another owner; others keep theirs.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid())
+      (void)!::fchown(fd, old.st_uid, old.st_gid);
+  }
+
+  const std::uint8_t* data = bytes.data();
+  while (result.Written < bytes.size()) {
+    const std::size_t chunk = std::min<std::size_t>(bytes.size() - result.Written, 1u << 30);
+    const ssize_t n = ops.Write(fd, data + result.Written, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+      return discard(full ? TSaveStage::Short : TSaveStage::Write, error, true);
+    }
+    if (n == 0) return discard(TSaveStage::Short, ENOSPC, true);
+    result.Written += static_cast<std::size_t>(n);
+  }
+
+  if (ops.Sync(fd) != 0) return discard(TSaveStage::Write, errno, true);
+  if (ops.Close(fd) != 0) return discard(TSaveStage::Write, errno, false);
+  if (ops.Rename(temp, real) != 0) return discard(TSaveStage::Create, errno, false);
+  SyncFolder(folder);
+  return result;
+}
+
+}  // namespace lyrivo
