@@ -1,11 +1,96 @@
 #include "song/PlaybackSpeed.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "song/TimeMap.h"
+
 namespace lyrivo {
 
-std::int32_t ScaledTempo(std::int32_t tempoAsRead, std::uint8_t) { return tempoAsRead; }
-std::uint16_t TempoToBpm(std::int32_t) { return 120; }
-void SetWorkingTempo(TSongStore&) {}
-void SlowDownTempo(TSongStore&, ISongHooks&) {}
-void RestoreTempo(TSongStore&, ISongHooks&) {}
+namespace {
+
+bool IsTempoEvent(const TypMidiEvent& e) {
+  // The reader maps only tempo events of three bytes, so only those count.
+  return e.Command == 0xFF && e.MType == 0x51 && e.Meta.size() == 3;
+}
+
+// Rewrites every tempo event of track 0 and its map entry with the tempo that
+// `tempoFor` makes of the tempo as read.
+template <typename F>
+void RewriteTempoEvents(TSongStore& song, F tempoFor) {
+  song.TempoArrayCounter = -1;
+  if (song.MidiTrack.empty()) return;
+  PtrMidiEvent first = song.MidiTrack[0].First();
+
+  // Once the time map has put a 120 bpm entry in front (the first tempo event
+  // lies after tick 0 but entry 0 is at tick 0), event k's map entry is k + 1.
+  std::int32_t mapOffset = 0;
+  for (PtrMidiEvent e = first; e; e = e->Next()) {
+    if (!IsTempoEvent(*e)) continue;
+    if (e->Position != 0 && !song.TempoArray.empty() && song.TempoArray[0].SongPosition == 0)
+      mapOffset = 1;
+    break;
+  }
+
+  const auto entries = static_cast<std::int64_t>(song.TempoArray.size());
+  for (PtrMidiEvent e = first; e; e = e->Next()) {
+    if (!IsTempoEvent(*e)) continue;
+    const std::int32_t k = ++song.TempoArrayCounter;
+    if (k >= entries) continue;
+    const std::int32_t v = tempoFor(song.TempoArray[k].OriginalTempoLongint);
+    e->Meta = std::string{static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                          static_cast<char>(v & 0xFF)};
+    e->DLength = 3;
+    if (k + mapOffset < entries) {
+      TTempo& entry = song.TempoArray[k + mapOffset];
+      entry.TempoLongInt = v;
+      entry.Tempo = TempoToBpm(v);
+    }
+  }
+}
+
+void Rebuild(TSongStore& song, ISongHooks& hooks) {
+  SetTimeZones(song);
+  const std::int32_t length = SetTimePositions(song, hooks);
+  UpdateHyphenTimes(song);
+  song.HyphenArrayCounter = 0;
+  hooks.SelectHyphenAtPosition(0);
+  hooks.SetPositionLabel("1:01");
+  hooks.SetPosSlider(0, length);
+}
+
+}  // namespace
+
+std::int32_t ScaledTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed) {
+  static constexpr std::int64_t kPercent[] = {100, 90, 80, 70, 60, 50};
+  const std::int64_t percent = playbackSpeed < 6 ? kPercent[playbackSpeed] : 100;
+  const std::int64_t v = static_cast<std::int64_t>(tempoAsRead) * 100 / percent;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+}
+
+std::uint16_t TempoToBpm(std::int32_t microsPerQuarter) {
+  if (microsPerQuarter <= 0) return 0;
+  const double bpm = std::nearbyint(60000000.0 / microsPerQuarter);
+  return static_cast<std::uint16_t>(std::min(bpm, 65535.0));
+}
+
+void SetWorkingTempo(TSongStore& song) {
+  const std::uint8_t speed = song.Settings.PlaybackSpeed;
+  RewriteTempoEvents(song, [speed](std::int32_t o) { return ScaledTempo(o, speed); });
+}
+
+void SlowDownTempo(TSongStore& song, ISongHooks& hooks) {
+  if (!song.MidiFileLoaded) return;
+  SetWorkingTempo(song);
+  Rebuild(song, hooks);
+}
+
+void RestoreTempo(TSongStore& song, ISongHooks& hooks) {
+  if (!song.MidiFileLoaded) return;
+  RewriteTempoEvents(song, [](std::int32_t o) { return o; });
+  Rebuild(song, hooks);
+}
 
 }  // namespace lyrivo

@@ -1,0 +1,185 @@
+#include "song/PlaybackSpeed.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/TimeMap.h"
+#include "support/RecordingHooks.h"
+#include "support/SongTables.h"
+
+namespace lyrivo {
+namespace {
+
+using test::RecordingHooks;
+using test::SetMaps;
+using test::SetTempoTrack;
+using test::TempoAt;
+using test::TempoBytes;
+
+std::vector<PtrMidiEvent> TempoEvents(const TSongStore& song) {
+  std::vector<PtrMidiEvent> out;
+  for (PtrMidiEvent e = song.MidiTrack[0].First(); e; e = e->Next())
+    if (e->MType == 0x51) out.push_back(e);
+  return out;
+}
+
+// A loaded song as the opener leaves it: maps, tempo events and time map.
+void LoadSong(TSongStore& song, std::int32_t maxPos, const std::vector<TempoAt>& tempi) {
+  SetMaps(song, 480, maxPos, tempi, {});
+  SetTempoTrack(song, tempi);
+  RecordingHooks hooks;
+  SetWorkingTempo(song);
+  SetTimeZones(song);
+  SetTimePositions(song, hooks);
+  song.MidiFileLoaded = true;
+}
+
+struct SpeedCase {
+  std::uint8_t Speed;
+  std::int32_t Micros;
+  std::uint16_t Bpm;
+};
+
+TEST(PlaybackSpeedTest, EachSpeedScalesTheTempoAsRead) {
+  const SpeedCase cases[] = {{0, 500000, 120}, {1, 555555, 108}, {2, 625000, 96},
+                             {3, 714285, 84},  {4, 833333, 72},  {5, 1000000, 60},
+                             {6, 500000, 120}, {255, 500000, 120}};
+  for (const SpeedCase& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.Speed));
+    TSongStore song;
+    LoadSong(song, 1920, {{0, 500000}});
+    song.Settings.PlaybackSpeed = c.Speed;
+    RecordingHooks hooks;
+    SlowDownTempo(song, hooks);
+    EXPECT_EQ(TempoEvents(song)[0]->Meta, TempoBytes(c.Micros));
+    EXPECT_EQ(TempoEvents(song)[0]->DLength, 3);
+    EXPECT_EQ(song.TempoArray[0].TempoLongInt, c.Micros);
+    EXPECT_EQ(song.TempoArray[0].Tempo, c.Bpm);
+    EXPECT_EQ(song.TimeZone[0].TempoLongInt, c.Micros);
+    EXPECT_EQ(song.TempoArray[0].OriginalTempoLongint, 500000);
+    EXPECT_EQ(song.TempoArrayCounter, 0);
+  }
+}
+
+TEST(PlaybackSpeedTest, SpeedsDoNotCompoundAndRestoreReturnsTheTempoAsRead) {
+  TSongStore song;
+  LoadSong(song, 1920, {{0, 500000}, {960, 400000}});
+  RecordingHooks hooks;
+  song.Settings.PlaybackSpeed = 5;
+  SlowDownTempo(song, hooks);
+  song.Settings.PlaybackSpeed = 2;
+  SlowDownTempo(song, hooks);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 625000);
+  EXPECT_EQ(song.TempoArray[1].TempoLongInt, 500000);
+  EXPECT_EQ(TempoEvents(song)[1]->Meta, TempoBytes(500000));
+
+  song.Settings.PlaybackSpeed = 0;
+  RestoreTempo(song, hooks);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+  EXPECT_EQ(song.TempoArray[0].Tempo, 120);
+  EXPECT_EQ(song.TempoArray[1].TempoLongInt, 400000);
+  EXPECT_EQ(song.TempoArray[1].Tempo, 150);
+  EXPECT_EQ(TempoEvents(song)[0]->Meta, TempoBytes(500000));
+  EXPECT_EQ(song.TempoArrayCounter, 1);
+}
+
+TEST(PlaybackSpeedTest, DefaultTempoInFrontIsNeverScaled) {
+  // The first tempo event lies at 960: the time map puts 120 bpm in front, and
+  // from then on event k's map entry is k + 1.
+  for (bool atOpening : {true, false}) {
+    SCOPED_TRACE(atOpening ? "opening" : "loaded");
+    TSongStore song;
+    SetMaps(song, 480, 3840, {{960, 400000}, {1920, 300000}}, {});
+    SetTempoTrack(song, {{960, 400000}, {1920, 300000}});
+    song.Settings.PlaybackSpeed = 5;
+    RecordingHooks hooks;
+    if (atOpening) {
+      SetWorkingTempo(song);
+      SetTimeZones(song);
+    } else {
+      SetTimeZones(song);
+      song.MidiFileLoaded = true;
+      SlowDownTempo(song, hooks);
+    }
+    ASSERT_EQ(song.TempoArray[0].SongPosition, 0);
+    EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+    EXPECT_EQ(song.TempoArray[1].SongPosition, 960);
+    EXPECT_EQ(song.TempoArray[1].TempoLongInt, 800000);
+    EXPECT_EQ(song.TempoArray[2].SongPosition, 1920);
+    EXPECT_EQ(song.TempoArray[2].TempoLongInt, 600000);
+    EXPECT_EQ(TempoEvents(song)[0]->Meta, TempoBytes(800000));
+    EXPECT_EQ(TempoEvents(song)[1]->Meta, TempoBytes(600000));
+    // 960 ticks at 120 bpm, then 960 at 75 bpm.
+    EXPECT_EQ(SongPositionToTime(song, 1920), 1000 + 1600);
+  }
+}
+
+TEST(PlaybackSpeedTest, SongWithoutTempoEventsStaysAt120Bpm) {
+  TSongStore song;
+  LoadSong(song, 1920, {});
+  song.Settings.PlaybackSpeed = 5;
+  RecordingHooks hooks;
+  SlowDownTempo(song, hooks);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+  EXPECT_EQ(SongPositionToTime(song, 480), 500);
+  EXPECT_EQ(song.TempoArrayCounter, -1);
+}
+
+TEST(PlaybackSpeedTest, NothingHappensWithoutASong) {
+  TSongStore song;
+  LoadSong(song, 1920, {{0, 500000}});
+  song.MidiFileLoaded = false;
+  song.Settings.PlaybackSpeed = 5;
+  RecordingHooks hooks;
+  SlowDownTempo(song, hooks);
+  RestoreTempo(song, hooks);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+  EXPECT_EQ(TempoEvents(song)[0]->Meta, TempoBytes(500000));
+  EXPECT_TRUE(hooks.Selections.empty());
+  EXPECT_EQ(hooks.SongLength, -1);
+}
+
+TEST(PlaybackSpeedTest, SpeedChangeRetimesEventsAndSyllablesFromTheStart) {
+  TSongStore song;
+  LoadSong(song, 1920, {{0, 500000}});
+  song.HyphenArray.resize(2);
+  song.HyphenArrayElements = 1;
+  song.HyphenArray[0].SongPosition = 960;
+  song.HyphenArray[1].SongPosition = 1920 + 100000;
+  song.dHyphenArray.resize(1);
+  song.dHyphenArray[0].SongPosition = 960;
+  song.HyphenArrayCounter = 7;
+  RecordingHooks hooks;
+  hooks.PlayerTime = 1500;
+
+  song.Settings.PlaybackSpeed = 5;
+  SlowDownTempo(song, hooks);
+  EXPECT_EQ(song.MidiTrack[0].TrkLastEvent->TimePosition, 4000);
+  EXPECT_EQ(song.HyphenArray[0].TimePosition, 2000);
+  EXPECT_EQ(song.HyphenArray[1].TimePosition, 212333);
+  EXPECT_EQ(song.dHyphenArray[0].TimePosition, 2000);
+  EXPECT_EQ(song.HyphenArrayCounter, 0);
+  EXPECT_EQ(hooks.SongLength, 4000);
+  EXPECT_EQ(hooks.Selections, std::vector<std::int32_t>{0});
+  EXPECT_EQ(hooks.PositionLabel, "1:01");
+  EXPECT_EQ(hooks.SliderValue, 0);
+  EXPECT_EQ(hooks.SliderMaximum, 4000);
+  // Moving the player is the caller's business.
+  EXPECT_TRUE(hooks.Moves.empty());
+}
+
+TEST(PlaybackSpeedTest, TempoAbove24BitsKeepsItsLowBytesInTheEvent) {
+  TSongStore song;
+  LoadSong(song, 1920, {{0, 8388608}});
+  song.Settings.PlaybackSpeed = 5;
+  RecordingHooks hooks;
+  SlowDownTempo(song, hooks);
+  EXPECT_EQ(TempoEvents(song)[0]->Meta, TempoBytes(0));
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 16777216);
+}
+
+}  // namespace
+}  // namespace lyrivo
