@@ -210,9 +210,10 @@ TEST(Format1TrackByTrack, EventOutOfOrderDoesNotMoveTheEventsAfterIt) {
   TSongStore song;
   SongStoreBuilder(1, 480, 1)
       .Channel(0, 0x90, 60, 100, 100)
-      .Channel(0, 0x90, 62, 100, 50)
+      .Channel(0, 0x90, 62, 100, 100)
       .Channel(0, 0x90, 64, 100, 100)
       .Finish(song);
+  song.MidiTrack[0].First()->Next()->Next()->Position = 50;
   const Bytes expected = SmfBuilder(1, 480)
                              .Track(Head().NoteOn(100, 0, 60, 100).Event(0, {62, 100}).Event(0, {64, 100}).End())
                              .Build();

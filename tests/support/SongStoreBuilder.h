@@ -51,7 +51,8 @@ class SongStoreBuilder {
     return *this;
   }
 
-  // Fills `song`; MaxSongPosition is the last tick of an event that extends
+  // Fills `song`, each track in tick order as the reader leaves it (events
+  // added at the same tick keep their order); MaxSongPosition is the last tick of an event that extends
   // the song (every event but meta events of type 0x2F and above).
   void Finish(TSongStore& song) {
     song.MidiFileFormat = format_;
@@ -66,6 +67,9 @@ class SongStoreBuilder {
         if (!(e->Command == 0xFF && e->MType >= 0x2F))
           song.MaxSongPosition = std::max(song.MaxSongPosition, e->Position);
 
+    for (auto& track : events_)
+      std::stable_sort(track.begin(), track.end(),
+                       [](const EventOwner& a, const EventOwner& b) { return a->Position < b->Position; });
     for (std::size_t t = 0; t < events_.size(); ++t) {
       TMyTrack& track = song.MidiTrack[t];
       track.Append(NewMetaEvent(0x21, std::string(1, '\0'), 0));
