@@ -199,9 +199,12 @@ void PostProcess(AHyphens& h, bool fromText) {
       cur.TimePosition = prev.TimePosition + 4;
     }
   }
+  // Every trailing space goes, not just one: otherwise each open-and-save
+  // of a syllable like "ve,  " would shorten it by one more space.
   for (std::size_t i = 1; i < n; ++i) {
     auto& prev = h[i - 1].Text;
-    if (IsLineBreak(h[i]) && !prev.empty() && prev.back() == ' ') prev.pop_back();
+    if (IsLineBreak(h[i]))
+      while (!prev.empty() && prev.back() == ' ') prev.pop_back();
   }
   for (std::size_t i = 4; i < n; ++i) {
     if (IsLineBreak(h[i])) continue;

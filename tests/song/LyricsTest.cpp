@@ -153,14 +153,14 @@ TEST(LyricForms, CarriageReturnsAndLineMarksGiveLineBreaks) {
   }
 }
 
-TEST(LyricForms, TrailingSpaceBeforeALineBreakGoes) {
+TEST(LyricForms, TrailingSpacesBeforeALineBreakGoAllAtOnce) {
   SongBuilder b(1);
-  Padding(b).Lyric(2000, "\r");
+  Padding(b).Lyric(1900, "ve,  ").Lyric(2000, "\r");
   TSongStore& song = b.Build();
   RecordingHooks hooks;
   ExtractLyrics(song, hooks);
-  EXPECT_EQ(song.HyphenArray[4].Text, "pad");
-  EXPECT_EQ(song.HyphenArray[3].Text, "pad ");
+  EXPECT_EQ(song.HyphenArray[5].Text, "ve,");
+  EXPECT_EQ(song.HyphenArray[4].Text, "pad ");
 }
 
 TEST(Copyright, LinesAreDroppedOnlyWithTheSettingAndTakeTheirLineBreakAlong) {

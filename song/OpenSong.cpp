@@ -1,0 +1,204 @@
+#include "song/OpenSong.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <stdexcept>
+
+#include "song/Lyrics.h"
+#include "song/MidiReader.h"
+#include "song/PlaybackSpeed.h"
+#include "song/TimeMap.h"
+#include "song/XFChords.h"
+
+namespace lyrivo {
+namespace {
+
+AByte ReadWholeFile(const std::string& path, bool german) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) throw std::runtime_error("Cannot open " + path);
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw std::runtime_error("Cannot read " + path);
+  if (size < 24)
+    throw EMidiError(german ? "Fehler in der Mididatei: Datei zu kurz!" : "Error: midi file too short!");
+  // Positions and the reader's cursor are 32-bit.
+  if (size > std::numeric_limits<std::int32_t>::max())
+    throw EMidiError(german ? "Fehler in der Mididatei!" : "Error in midi file!");
+  AByte data(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(data.data()), size)) throw std::runtime_error("Cannot read " + path);
+  return data;
+}
+
+// Entries the file left without a position: a default first entry, and
+// copies of the entry before for the rest, one tick after the song's end.
+void CompleteTempoMap(TSongStore& song) {
+  auto& map = song.TempoArray;
+  const auto used = static_cast<std::size_t>(std::clamp<std::int32_t>(song.TempoArrayElements, 0,
+                                                                      static_cast<std::int32_t>(map.size())));
+  if (used == 0) return;
+  if (map[0].SongPosition == -1) {
+    map[0].SongPosition = 0;
+    map[0].Tempo = 120;
+    map[0].TempoLongInt = 500000;
+  }
+  for (std::size_t k = 1; k < used; ++k) {
+    if (map[k].SongPosition != -1) continue;
+    map[k] = map[k - 1];
+    map[k].SongPosition = song.MaxSongPosition + 1;
+  }
+}
+
+void CompleteSignatureMap(TSongStore& song) {
+  auto& map = song.TimeSignature;
+  const auto used = static_cast<std::size_t>(std::clamp<std::int32_t>(song.TimeSignElements, 0,
+                                                                      static_cast<std::int32_t>(map.size())));
+  if (used == 0) return;
+  if (map[0].SongPosition == -1) {
+    map[0].SongPosition = 0;
+    map[0].Numerator = 4;
+    map[0].Denominator = 4;
+  }
+  for (std::size_t k = 1; k < used; ++k) {
+    if (map[k].SongPosition != -1) continue;
+    map[k] = map[k - 1];
+    map[k].SongPosition = song.MaxSongPosition + 1;
+  }
+}
+
+}  // namespace
+
+void FixUpSyllables(TSongStore& song) {
+  auto& h = song.HyphenArray;
+  const auto n = static_cast<std::size_t>(song.HyphenArrayElements);
+  if (h.size() < n + 1) h.resize(n + 1);
+  h[0].SongPosition = 108;
+  THyphens closing;
+  closing.Text.assign(1, '\r');
+  closing.SongPosition = song.MaxSongPosition + 100000;
+  h[n] = std::move(closing);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (h[i].Text == "\r" && h[i].SongPosition != h[i - 1].SongPosition + 4)
+      h[i].SongPosition = h[i - 1].SongPosition + 4;
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    h[i].MTC = SongPositionToMTC(song, h[i].SongPosition);
+    h[i].Text = NormaliseApostrophes(h[i].Text);
+  }
+}
+
+namespace {
+
+void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloaded, const IVoiceNames& voices,
+                ISongHooks& hooks) {
+  if (song.MidiFileLoaded) song.ClearMidiMemory();
+  song.MidiFileName = fileToOpen;
+  song.SourceData = preloaded ? std::move(*preloaded) : ReadWholeFile(fileToOpen, song.Settings.German());
+  if (song.SourceData.size() < 24)
+    throw EMidiError(song.Settings.German() ? "Fehler in der Mididatei: Datei zu kurz!"
+                                            : "Error: midi file too short!");
+  ParseMidiFile(song, voices);
+  AByte().swap(song.SourceData);
+
+  SetWorkingTempo(song);
+  CompleteTempoMap(song);
+  CompleteSignatureMap(song);
+  SetTimeZones(song);
+  song.CurrentTimeZone = 0;
+  const std::int32_t songLength = SetTimePositions(song, hooks);
+  const std::int32_t zones = std::min<std::int32_t>(song.TimeZoneElements, static_cast<std::int32_t>(song.TimeZone.size()));
+  for (std::int32_t z = 0; z < zones; ++z) {
+    auto& zone = song.TimeZone[static_cast<std::size_t>(z)];
+    if (zone.SongPosition == song.MaxSongPosition + 1) zone.Time = songLength + 1;
+  }
+  ReadXFChords(song);
+  ExtractLyrics(song, hooks);
+
+  const bool hasSyllables = song.HyphenArrayElements > 0;
+  if (hasSyllables) {
+    FixUpSyllables(song);
+  } else {
+    song.dHyphenArrayElements = 0;
+    song.dHyphenArray.resize(1);
+  }
+  hooks.ShowOpenedLyrics();
+
+  song.NextHyphenIsEndOfLine = false;
+  hooks.SelectHyphenAtPosition(0);
+  hooks.SetPositionLabel("1.01");
+  hooks.SetPosSlider(0, songLength);
+  song.MidiFileLoaded = true;
+
+  hooks.SetPlayerTimePosition(0);
+  if (hasSyllables) InsertLyrics(song, hooks);
+  const std::size_t tracks = std::min<std::size_t>(song.NumberOfSourceTracks + 1u, song.MidiTrack.size());
+  for (std::size_t t = 0; t < tracks; ++t) song.MidiTrack[t].TrkPlayEvent = song.MidiTrack[t].First();
+}
+
+TOpenSongResult Open(TSongStore& song, const std::string& fileToOpen, AByte* preloaded,
+                     const IVoiceNames& voices, ISongHooks& hooks) {
+  song.LastHiddenNote = nullptr;
+  try {
+    RunOpening(song, fileToOpen, preloaded, voices, hooks);
+    return {true, {}};
+  } catch (const std::exception& e) {
+    ResetToEmptySong(song);
+    return {false, e.what()};
+  } catch (...) {
+    ResetToEmptySong(song);
+    return {false, "Unknown error"};
+  }
+}
+
+}  // namespace
+
+TOpenSongResult OpenSong(TSongStore& song, const std::string& fileToOpen, const IVoiceNames& voices,
+                         ISongHooks& hooks) {
+  return Open(song, fileToOpen, nullptr, voices, hooks);
+}
+
+TOpenSongResult OpenSongData(TSongStore& song, const std::string& fileToOpen, AByte data,
+                             const IVoiceNames& voices, ISongHooks& hooks) {
+  return Open(song, fileToOpen, &data, voices, hooks);
+}
+
+std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german) {
+  const std::string name = std::filesystem::path(fileToOpen).filename().string();
+  std::string text = german ? "Fehler beim \xC3\x96" "ffnen des Midifiles\r" : "Error opening midi file\r";
+  text.append(name);
+  return text;
+}
+
+void ResetToEmptySong(TSongStore& song) {
+  song.ClearMidiMemory();
+  song.MidiTrack.clear();
+  song.MidiTrack.resize(1);
+  song.KeySignArray.clear();
+  song.KeySignArray.resize(1);
+  song.NumberOfSourceTracks = 0;
+  AByte().swap(song.SourceData);
+  song.MaxSongPosition = 0;
+  song.TempoArray.clear();
+  song.TempoArrayElements = 0;
+  song.TempoArrayCounter = 0;
+  song.TimeSignature.clear();
+  song.TimeSignElements = 0;
+  song.TimeSignCounter = 0;
+  song.TimeZone.clear();
+  song.TimeZoneElements = 0;
+  song.CurrentTimeZone = 0;
+  song.HyphenArray.clear();
+  song.HyphenArrayElements = 0;
+  song.HyphenArrayCounter = 0;
+  song.dHyphenArray.clear();
+  song.dHyphenArrayElements = 0;
+  song.LyricsOnlyLines = false;
+  song.XF_ChordsArray.clear();
+  song.XF_Counter = 0;
+  song.XF_Present = false;
+  song.XF_TrackNb = -1;
+  song.MidiFileLoaded = false;
+}
+
+}  // namespace lyrivo

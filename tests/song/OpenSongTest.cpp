@@ -1,0 +1,194 @@
+#include "song/OpenSong.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "song/Lyrics.h"
+#include "support/FakeVoiceNames.h"
+#include "support/RecordingHooks.h"
+#include "support/SmfBuilder.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+using test::Bytes;
+using test::RecordingHooks;
+using test::SmfBuilder;
+using test::SmfTrack;
+
+std::string AsString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+
+// A short karaoke song: a title line, a word spelled with an acute accent for
+// the apostrophe and two line breaks after "go" at tick 1000.
+Bytes KaraokeSong() {
+  SmfTrack conductor;
+  conductor.TimeSig(0, 4, 2).Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(2400, 0, 60).End();
+  SmfTrack words;
+  words.Lyric(0, "My Title").Lyric(0, "\r").Lyric(480, "Hel").Lyric(120, "lo ").Lyric(120, "don\xB4t")
+      .Lyric(280, "go").Lyric(100, "\r").Lyric(50, "\r").Lyric(250, "next").Lyric(200, "la ")
+      .Lyric(100, "la").Lyric(220, "end").End();
+  return SmfBuilder(1, 480).Track(conductor).Track(words).Build();
+}
+
+Bytes SongWithoutMaps() {
+  SmfTrack t;
+  t.NoteOn(0, 0, 60, 100).NoteOff(960, 0, 60).End();
+  return SmfBuilder(0, 480).Track(t).Build();
+}
+
+struct Entry {
+  std::string text;
+  std::int32_t tick;
+  friend bool operator==(const Entry&, const Entry&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.text << "@" << e.tick; }
+};
+
+std::vector<Entry> Syllables(const TSongStore& song) {
+  std::vector<Entry> out;
+  for (std::int32_t i = 0; i < song.HyphenArrayElements; ++i) {
+    const auto& h = song.HyphenArray[static_cast<std::size_t>(i)];
+    out.push_back({h.Text == "\r" ? "|" : h.Text, h.SongPosition});
+  }
+  return out;
+}
+
+std::vector<Entry> LyricEvents(const TSongStore& song) {
+  std::vector<Entry> out;
+  for (PtrMidiEvent e = song.MidiTrack.back().First(); e; e = e->Next())
+    if (e->Command == 0xFF && e->MType == 5) out.push_back({e->Meta == "\r" ? "|" : e->Meta, e->Position});
+  return out;
+}
+
+class OpenSongTest : public ::testing::Test {
+ protected:
+  TSongStore song;
+  RecordingHooks hooks;
+  test::FakeVoiceNames voices;
+  test::TempDir dir;
+
+  TOpenSongResult Open(const Bytes& bytes, const std::string& name = "song.mid") {
+    return OpenSong(song, dir.Write(name, AsString(bytes)).string(), voices, hooks);
+  }
+};
+
+TEST_F(OpenSongTest, KaraokeSongGetsTheSyllableConventionsAndItsLyricEventsBack) {
+  std::vector<Entry> lyricsWhileShown;
+  hooks.OnShowOpenedLyrics = [&] {
+    lyricsWhileShown = LyricEvents(song);
+    // The chord layout's placeholder for a long pause.
+    THyphens stars;
+    stars.Text = "**** ";
+    stars.SongPosition = 1200;
+    song.HyphenArray.insert(song.HyphenArray.begin() + 8, stars);
+    ++song.HyphenArrayElements;
+  };
+  const auto result = Open(KaraokeSong());
+  ASSERT_TRUE(result.Loaded) << result.Error;
+  EXPECT_TRUE(song.MidiFileLoaded);
+
+  const std::vector<Entry> expected = {
+      {"My Title", 108}, {"|", 112}, {"Hel", 480}, {"lo ", 600}, {"don't", 720}, {"go", 1000}, {"|", 1004},
+      {"|", 1008},       {"**** ", 1200}, {"next", 1400}, {"la ", 1600}, {"la", 1700}, {"end", 1920}};
+  EXPECT_EQ(Syllables(song), expected);
+  const auto& sentinel = song.HyphenArray[static_cast<std::size_t>(song.HyphenArrayElements)];
+  EXPECT_EQ(sentinel.Text, "\r");
+  EXPECT_EQ(sentinel.SongPosition, song.MaxSongPosition + 100000);
+  EXPECT_FALSE(song.HyphenArray[4].MTC.empty());
+  EXPECT_TRUE(CheckLyricsSync(song));
+  EXPECT_TRUE(hooks.Messages.empty());
+
+  // The layout saw the lyric events as read; the write-back came after it.
+  ASSERT_EQ(hooks.LyricsShown, 1);
+  EXPECT_EQ(lyricsWhileShown.at(4), (Entry{"don\xB4t", 720}));
+  EXPECT_EQ(LyricEvents(song), expected);
+
+  for (std::size_t t = 0; t < song.MidiTrack.size(); ++t)
+    EXPECT_EQ(song.MidiTrack[t].TrkPlayEvent, song.MidiTrack[t].First()) << t;
+  EXPECT_EQ(hooks.Selections, std::vector<std::int32_t>{0});
+  EXPECT_EQ(hooks.PositionLabel, "1.01");
+  EXPECT_EQ(hooks.PlayerTime, 0);
+}
+
+TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSpeed) {
+  song.Settings.PlaybackSpeed = 3;
+  ASSERT_TRUE(Open(SongWithoutMaps()).Loaded);
+  ASSERT_GE(song.TempoArrayElements, 2);
+  EXPECT_EQ(song.TempoArray[0].SongPosition, 0);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+  EXPECT_EQ(song.TempoArray[0].Tempo, 120);
+  const auto& lastTempo = song.TempoArray[static_cast<std::size_t>(song.TempoArrayElements - 1)];
+  EXPECT_EQ(lastTempo.SongPosition, song.MaxSongPosition + 1);
+  EXPECT_EQ(lastTempo.TempoLongInt, 500000);
+  ASSERT_GE(song.TimeSignElements, 2);
+  EXPECT_EQ(song.TimeSignature[0].SongPosition, 0);
+  EXPECT_EQ(song.TimeSignature[0].Numerator, 4);
+  EXPECT_EQ(song.TimeSignature[0].Denominator, 4);
+  const auto& lastSign = song.TimeSignature[static_cast<std::size_t>(song.TimeSignElements - 1)];
+  EXPECT_EQ(lastSign.SongPosition, song.MaxSongPosition + 1);
+  EXPECT_EQ(lastSign.Numerator, 4);
+}
+
+TEST_F(OpenSongTest, SongWithoutLyricsHasAnEmptyListAndNoLyricEvents) {
+  ASSERT_TRUE(Open(SongWithoutMaps()).Loaded);
+  EXPECT_EQ(song.HyphenArrayElements, 0);
+  EXPECT_EQ(song.dHyphenArrayElements, 0);
+  EXPECT_EQ(song.dHyphenArray.size(), 1u);
+  EXPECT_EQ(hooks.LyricsShown, 1);
+  EXPECT_TRUE(LyricEvents(song).empty());
+  EXPECT_EQ(song.MidiTrack.back().TrkEventCounter, 2);
+}
+
+TEST_F(OpenSongTest, EveryFailureLeavesAnEmptySong) {
+  const Bytes good = KaraokeSong();
+  // A valid header and the first bytes of its track chunk.
+  const Bytes cutTrack(good.begin(), good.begin() + 24);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    bool write;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"short.mid", Bytes(good.begin(), good.begin() + 23), true, "Error: midi file too short!"},
+      {"cut.mid", cutTrack, true, ""},
+      {"text.mid", test::BytesOf("This is not a MIDI file, only text."), true, ""},
+      {"missing.mid", {}, false, ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Open(good, "good.mid").Loaded);
+    const std::string path = c.write ? dir.Write(c.name, AsString(c.bytes)).string() : dir.File(c.name).string();
+    const auto result = OpenSong(song, path, voices, hooks);
+    EXPECT_FALSE(result.Loaded) << c.name;
+    EXPECT_FALSE(result.Error.empty()) << c.name;
+    if (!c.error.empty()) {
+      EXPECT_EQ(result.Error, c.error);
+    }
+    EXPECT_FALSE(song.MidiFileLoaded) << c.name;
+    EXPECT_EQ(song.NumberOfSourceTracks, 0) << c.name;
+    ASSERT_EQ(song.MidiTrack.size(), 1u) << c.name;
+    EXPECT_EQ(song.MidiTrack[0].First(), nullptr) << c.name;
+    EXPECT_EQ(song.HyphenArrayElements, 0) << c.name;
+    EXPECT_TRUE(song.HyphenArray.empty()) << c.name;
+    EXPECT_TRUE(song.TimeZone.empty()) << c.name;
+    EXPECT_EQ(song.XF_IHDCommonEvent, nullptr) << c.name;
+  }
+}
+
+TEST_F(OpenSongTest, ShortFileTextFollowsTheLanguage) {
+  song.Settings.CurrLanguage = "Deutsch";
+  const auto result = Open(Bytes(23, 0));
+  EXPECT_EQ(result.Error, "Fehler in der Mididatei: Datei zu kurz!");
+}
+
+TEST(OpenSongErrorMessage, NamesTheFileWithoutItsFolder) {
+  EXPECT_EQ(OpenSongErrorMessage("/home/me/Songs/My Song.mid", false), "Error opening midi file\rMy Song.mid");
+  EXPECT_EQ(OpenSongErrorMessage("/home/me/Songs/My Song.mid", true),
+            "Fehler beim \xC3\x96" "ffnen des Midifiles\rMy Song.mid");
+}
+
+}  // namespace
+}  // namespace lyrivo
