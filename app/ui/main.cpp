@@ -1,14 +1,107 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/ui/MainForm.h"
+#include "playback/MessageQueue.h"
+#include "playback/MidiOutput.h"
+#include "playback/MidiPlayer.h"
+#include "playback/StopWatch.h"
+
+namespace {
+
+// The window's view of the MIDI player, which is created after the window.
+class TPlayerControl final : public lyrivo::IPlayerControl {
+ public:
+  lyrivo::TMidiPlayer* Player = nullptr;
+
+  bool Playing() const override {
+    return Player != nullptr && Player->PlayerState() == lyrivo::stPlaying;
+  }
+  void StopForSongChange() override {
+    if (Player != nullptr) Player->StopForSongChange();
+  }
+  std::int32_t Position() const override { return Player != nullptr ? Player->Position() : 0; }
+  void SetPosition(std::int32_t ms) override {
+    if (Player != nullptr) Player->TimePosition.store(ms);
+  }
+  void MoveToPosition(std::int32_t ms) override {
+    if (Player != nullptr) Player->MoveToPosition(ms);
+  }
+  void SetSongLength(std::int32_t ms) override {
+    if (Player != nullptr) Player->SetSongLength(ms);
+  }
+};
+
+// LYRIVO_GRAB=<file.png>: once start-up and the song on the command line are
+// done, print the time since start, save a picture of the window and quit.
+void ArmGrab(lyrivo::TMainForm& window, const QElapsedTimer& clock, const std::string& song) {
+  const char* target = std::getenv("LYRIVO_GRAB");
+  if (target == nullptr || *target == '\0') return;
+  auto* poll = new QTimer(&window);
+  poll->setInterval(5);
+  QObject::connect(poll, &QTimer::timeout, &window, [&window, &clock, poll, song, target] {
+    if (!window.isVisible() || (!song.empty() && !window.Song().MidiFileLoaded)) return;
+    poll->stop();
+    std::fprintf(stderr, "shown with song after %lld ms\n", static_cast<long long>(clock.elapsed()));
+    window.grab().save(QString::fromLocal8Bit(target));
+    QApplication::exit(0);
+  });
+  poll->start();
+  QTimer::singleShot(10000, &window, [] { QApplication::exit(2); });
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  QElapsedTimer clock;
+  clock.start();
   QApplication app(argc, argv);
-  QApplication::setApplicationName("Lyrivo 3");
-  QApplication::setApplicationVersion(LYRIVO_VERSION);
-  QMainWindow window;
-  window.setObjectName("MainForm");
-  window.setWindowTitle("Lyrivo 3");
-  window.resize(640, 480);
+  QApplication::setApplicationName(QStringLiteral("Lyrivo 3"));
+  QApplication::setApplicationVersion(QStringLiteral(LYRIVO_VERSION));
+
+  TPlayerControl playerControl;
+  lyrivo::TMainFormOptions options;
+  options.Player = &playerControl;
+  lyrivo::TMainForm window(options);
+
+  lyrivo::TSteadyStopWatch stopWatch;
+  lyrivo::TRtMidiDestinations destinations;
+  lyrivo::TMessageQueue playerMessages;
+  playerMessages.SetNotifier([&window, &playerMessages] {
+    QMetaObject::invokeMethod(
+        &window,
+        [&window, &playerMessages] {
+          while (auto text = playerMessages.TakeNext()) {
+            window.ShowMessage(*text);
+            playerMessages.Dismiss(*text);
+          }
+        },
+        Qt::QueuedConnection);
+  });
+  auto player = std::make_unique<lyrivo::TMidiPlayer>(window.Song(), stopWatch, destinations,
+                                                      playerMessages);
+  playerControl.Player = player.get();
+
+  // No later window opens an output yet, so start-up ends here.
+  window.SetAllFormsCreated(true);
+  window.SetMidiDriverReady(true);
+
+  std::string song;
+  if (argc > 1) song = argv[1];
+  if (!song.empty()) window.Autoload(song);
   window.show();
-  return QApplication::exec();
+  ArmGrab(window, clock, song);
+  const int rc = QApplication::exec();
+
+  player->StopPlayerThread();
+  playerControl.Player = nullptr;
+  return rc;
 }

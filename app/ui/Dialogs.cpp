@@ -1,0 +1,62 @@
+#include "app/ui/Dialogs.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+namespace lyrivo {
+
+namespace {
+
+QString Shown(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  s.replace(QChar('\r'), QChar('\n'));
+  return s;
+}
+
+const QString kFormat0 = QStringLiteral("Midi Format 0 (*.mid)");
+const QString kFormat1 = QStringLiteral("Midi Format 1 (*.mid)");
+
+}  // namespace
+
+void TQtMessageBoxes::Information(QWidget* parent, const std::string& text) {
+  QMessageBox::information(parent, QStringLiteral("Lyrivo 3"), Shown(text));
+}
+
+bool TQtMessageBoxes::YesNo(QWidget* parent, const std::string& text) {
+  return QMessageBox::question(parent, QStringLiteral("Lyrivo 3"), Shown(text),
+                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> TQtFileDialogs::OpenMidiFile(QWidget* parent,
+                                                         const std::string& folder) {
+  QFileDialog dialog(parent, QStringLiteral(" Midifile öffnen"), QString::fromStdString(folder));
+  dialog.setNameFilters({QStringLiteral("Midi Dateien (*.mid)"), QStringLiteral("Alle Dateien (*)")});
+  dialog.setDefaultSuffix(QStringLiteral("mid"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<TSaveChoice> TQtFileDialogs::SaveMidiFile(QWidget* parent, const std::string& folder,
+                                                         const std::string& fileName,
+                                                         int fileTypeIndex) {
+  QFileDialog dialog(parent, QStringLiteral(" Midifile speichern"),
+                     QString::fromStdString(folder));
+  dialog.setNameFilters({kFormat0, kFormat1});
+  // A song of another format (neither 0 nor 1) is offered as format 1.
+  dialog.selectNameFilter(fileTypeIndex == 1 ? kFormat0 : kFormat1);
+  dialog.setDefaultSuffix(QStringLiteral("mid"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QString::fromStdString(fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  TSaveChoice choice;
+  choice.FileName = dialog.selectedFiles().constFirst().toStdString();
+  choice.FileTypeIndex = dialog.selectedNameFilter() == kFormat0 ? 1 : 2;
+  return choice;
+}
+
+}  // namespace lyrivo

@@ -1,0 +1,47 @@
+// The message boxes and file dialogs of the main window behind small
+// interfaces, so that window tests answer them without blocking.
+#pragma once
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+namespace lyrivo {
+
+class IMessageBoxes {
+ public:
+  virtual ~IMessageBoxes() = default;
+  // Texts may hold "\r" line breaks.
+  virtual void Information(QWidget* parent, const std::string& text) = 0;
+  virtual bool YesNo(QWidget* parent, const std::string& text) = 0;
+};
+
+struct TSaveChoice {
+  std::string FileName;
+  int FileTypeIndex = 1;  // 1: format 0, 2: format 1
+};
+
+class IFileDialogs {
+ public:
+  virtual ~IFileDialogs() = default;
+  virtual std::optional<std::string> OpenMidiFile(QWidget* parent, const std::string& folder) = 0;
+  virtual std::optional<TSaveChoice> SaveMidiFile(QWidget* parent, const std::string& folder,
+                                                  const std::string& fileName,
+                                                  int fileTypeIndex) = 0;
+};
+
+class TQtMessageBoxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget* parent, const std::string& text) override;
+  bool YesNo(QWidget* parent, const std::string& text) override;
+};
+
+class TQtFileDialogs final : public IFileDialogs {
+ public:
+  std::optional<std::string> OpenMidiFile(QWidget* parent, const std::string& folder) override;
+  std::optional<TSaveChoice> SaveMidiFile(QWidget* parent, const std::string& folder,
+                                          const std::string& fileName, int fileTypeIndex) override;
+};
+
+}  // namespace lyrivo

@@ -1,0 +1,175 @@
+// The main window: menus, the lyrics display, opening and saving songs, the
+// recent-file list, dropped files and the close question. It owns the song
+// store and is the song operations' window through ISongHooks.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/SettingsStore.h"
+#include "app/VoiceNames.h"
+#include "app/WindowGeometry.h"
+#include "app/ui/Dialogs.h"
+#include "lyrics/LyricsView.h"
+#include "song/Song.h"
+#include "song/SongHooks.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSlider;
+class QTimer;
+class QWidget;
+
+namespace lyrivo {
+
+// What the window needs of the player; the program passes the MIDI player,
+// tests a double.
+class IPlayerControl {
+ public:
+  virtual ~IPlayerControl() = default;
+  virtual bool Playing() const = 0;
+  // Brings a running playback to rest before the song is replaced.
+  virtual void StopForSongChange() = 0;
+  virtual std::int32_t Position() const = 0;
+  virtual void SetPosition(std::int32_t ms) = 0;
+  virtual void MoveToPosition(std::int32_t ms) = 0;
+  virtual void SetSongLength(std::int32_t ms) = 0;
+};
+
+// Where the window finds its surroundings; empty fields mean the system's.
+struct TMainFormOptions {
+  std::string DocumentsFolder;
+  std::string SystemLanguage;
+  std::optional<TWorkArea> WorkArea;
+  IMessageBoxes* Messages = nullptr;    // null: Qt message boxes
+  IFileDialogs* FileDialogs = nullptr;  // null: Qt file dialogs
+  IPlayerControl* Player = nullptr;     // null: no player
+};
+
+class TMainForm final : public QMainWindow, public ISongHooks {
+  Q_OBJECT
+
+ public:
+  explicit TMainForm(TMainFormOptions options = {}, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // Replaces the song with the file (a full path); the callers have stopped
+  // the player. Shows the one failure message when it cannot.
+  void OpenFile(const std::string& FileToOpen);
+  // Opens a file chosen by the user: remembers its folder, stops playback.
+  void OpenChosenFile(const std::string& fileName);
+  // Opens a file once start-up has finished (a drop, the command line).
+  void Autoload(const std::string& fileName);
+
+  void SetAllFormsCreated(bool on);
+  void SetMidiDriverReady(bool on);
+  // Replaces the stop that runs before a song is replaced (the transport
+  // installs its own, which also resets its buttons).
+  void SetStopBeforeOpening(std::function<void()> stop);
+
+  TSongStore& Song() { return song_; }
+  const TLyricsDisplay& LyricsDisplay() const { return view_; }
+  const std::vector<std::string>& LastMidifilesList() const { return lastMidifilesList_; }
+  const std::string& LastMidiPathSource() const { return lastMidiPathSource_; }
+  const std::string& CurrLanguage() const { return song_.Settings.CurrLanguage; }
+  const std::string& IniFileName() const { return iniFileName_; }
+  const std::vector<std::string>& HyphensOnlyMemo() const { return hyphensOnlyMemo_; }
+  QPlainTextEdit* DisplayMemo() const { return displayMemo_; }
+  QAction* MenuAction(const QString& objectName) const;
+  // True when the window's state calls for the command, even where the
+  // command is not built yet and its item therefore stays disabled.
+  static bool Wanted(const QAction* action);
+
+  // Redraws the lyrics with chords or as plain lines, then the highlight.
+  void RedrawLyrics();
+
+  // ISongHooks
+  void ShowMessage(const std::string& text) override;
+  void SetSongLength(std::int32_t ms) override;
+  std::int32_t PlayerTimePosition() const override;
+  void SetPlayerTimePosition(std::int32_t ms) override;
+  void MoveToPosition(std::int32_t ms) override;
+  void SetPosSlider(std::int32_t value, std::int32_t maximum) override;
+  void SetPositionLabel(const std::string& text) override;
+  void SelectHyphenAtPosition(std::int32_t ms) override;
+  void ShowOpenedLyrics() override;
+
+ public slots:
+  void MMF_OpenFileClick();
+  void MMF_Midifile1Click(int tag);
+  void MMF_SaveClick();
+  void MMF_SaveAsClick();
+  void AutoloadTimerTimer();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void FormCreate();
+  bool FormCloseQuery();
+  void BuildLayout();
+  void BuildMenus();
+  void SetEnglishTexts();
+  void ApplyDisplayText();
+  void ApplySelection();
+  void SetCommandEnabled(const char* name, bool on);
+  void SetSongMenusEnabled(bool on);
+  void RememberFolder(const std::string& fileName);
+  void StopBeforeOpening();
+  void UpdateRecentFiles();
+  void ShowRecentFiles();
+  bool SaveAs(const std::string& fileName, int fileTypeIndex);
+  std::string Text(const std::string& english, const std::string& german) const;
+  TWorkArea ScreenWorkArea() const;
+
+  TMainFormOptions options_;
+  std::unique_ptr<IMessageBoxes> ownMessages_;
+  std::unique_ptr<IFileDialogs> ownFileDialogs_;
+  IMessageBoxes* messages_ = nullptr;
+  IFileDialogs* fileDialogs_ = nullptr;
+  std::function<void()> stopBeforeOpening_;
+
+  TSongStore song_;
+  TLyricsDisplay view_;
+  TVoiceNames voices_;
+  TSettingsStore settings_;
+  TSettings stored_;
+  std::vector<std::string> hyphensOnlyMemo_;
+  std::vector<std::string> lastMidifilesList_;
+  std::string lastMidiPathSource_;
+
+  std::string applicationPath_, docPath_, dataPath_, iniFileName_;
+  std::string autoloadFileName_;
+  bool allFormsCreated_ = false;
+  bool midiDriverReady_ = false;
+  bool handleDragDirectly_ = false;
+  bool editingText_ = false;
+  bool querryForRules_ = false;
+  std::string textFileName_;
+  std::int32_t songLength_ = 0;
+  std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
+               XFChordsFormHeight_ = 480;
+
+  QWidget* panelTop_ = nullptr;
+  QWidget* panelMiddle_ = nullptr;
+  QPlainTextEdit* displayMemo_ = nullptr;
+  QSlider* posSlider_ = nullptr;
+  QLabel* songPosition_ = nullptr;
+  QMenu* history_ = nullptr;
+  std::vector<QAction*> midifileItems_;
+  QTimer* autoloadTimer_ = nullptr;
+};
+
+}  // namespace lyrivo
