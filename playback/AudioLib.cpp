@@ -1,0 +1,645 @@
+#include "playback/AudioLib.h"
+
+#include <fluidsynth.h>
+#include <rtaudio/RtAudio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace lyrivo::audio {
+
+namespace {
+
+thread_local int tlsError = errOk;
+
+bool Fail(int code) {
+  tlsError = code;
+  return false;
+}
+THandle FailHandle(int code) {
+  tlsError = code;
+  return 0;
+}
+std::int64_t FailCount(int code) {
+  tlsError = code;
+  return -1;
+}
+bool Ok() {
+  tlsError = errOk;
+  return true;
+}
+
+void QuietFluid() {
+  // FluidSynth writes its warnings to stderr; our callers get error codes.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level : {FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
+      fluid_set_log_function(level, nullptr, nullptr);
+  });
+}
+
+}  // namespace
+
+struct TAudioLibrary::Channel {
+  enum Kind { kPush, kMixer, kInstrument };
+
+  Channel(Kind k, std::uint32_t f, std::uint32_t fl, int dev) : kind(k), freq(f), flags(fl), device(dev) {}
+  ~Channel() {
+    if (synth) delete_fluid_synth(synth);
+    if (settings) delete_fluid_settings(settings);
+  }
+
+  bool Decoding() const { return (flags & kStreamDecode) != 0; }
+
+  const Kind kind;
+  const std::uint32_t freq;
+  const std::uint32_t flags;
+  int device;
+  THandle handle = 0;
+  THandle mixer = 0;  // the mixer this channel is a source of
+
+  // Render state, guarded by `mutex`.
+  std::mutex mutex;
+  float volume = 1.0f;
+  bool playing = false;
+  std::vector<float> queue;  // push stream samples, read from `readPos`
+  std::size_t readPos = 0;
+  std::vector<std::shared_ptr<Channel>> sources;
+  std::vector<float> scratch;
+  struct Dsp {
+    THandle handle;
+    int priority;
+    TDspProc proc;
+  };
+  std::vector<Dsp> dsps;
+  fluid_settings_t* settings = nullptr;
+  fluid_synth_t* synth = nullptr;
+
+  // Renders up to `frames` stereo frames into `out`; returns frames made.
+  // The caller holds `mutex`.
+  std::size_t Render(float* out, std::size_t frames) {
+    std::size_t made = 0;
+    switch (kind) {
+      case kPush: {
+        const std::size_t available = (queue.size() - readPos) / 2;
+        made = std::min(frames, available);
+        std::memcpy(out, queue.data() + readPos, made * 2 * sizeof(float));
+        readPos += made * 2;
+        if (readPos == queue.size()) {
+          queue.clear();
+          readPos = 0;
+        } else if (readPos > 1 << 16 && readPos * 2 > queue.size()) {
+          queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(readPos));
+          readPos = 0;
+        }
+        break;
+      }
+      case kInstrument:
+        fluid_synth_write_float(synth, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+        made = frames;
+        break;
+      case kMixer: {
+        std::fill(out, out + frames * 2, 0.0f);
+        if (scratch.size() < frames * 2) scratch.resize(frames * 2);
+        for (const auto& source : sources) {
+          std::scoped_lock lock(source->mutex);
+          const std::size_t got = source->Render(scratch.data(), frames);
+          for (std::size_t i = 0; i < got * 2; ++i) out[i] += scratch[i];
+          made = std::max(made, got);
+        }
+        // A non-stop mixer plays silence where its sources have nothing.
+        if (flags & kMixerNonstop) made = frames;
+        break;
+      }
+    }
+    if (volume != 1.0f)
+      for (std::size_t i = 0; i < made * 2; ++i) out[i] *= volume;
+    for (auto& dsp : dsps) dsp.proc(out, static_cast<std::uint32_t>(made * 8));
+    return made;
+  }
+};
+
+struct TAudioLibrary::Device {
+  int number = 0;
+  std::unique_ptr<RtAudio> rt;  // none for "No sound"
+  TInfo info;
+  TAudioLibrary* lib = nullptr;
+  std::vector<float> scratch;
+
+  static int Callback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus,
+                      void* user) {
+    auto* self = static_cast<Device*>(user);
+    auto* out = static_cast<float*>(output);
+    std::fill(out, out + frames * 2, 0.0f);
+    if (self->scratch.size() < frames * 2) self->scratch.resize(frames * 2);
+    std::scoped_lock lock(self->lib->registry_);
+    for (auto& [handle, ch] : self->lib->channels_) {
+      if (ch->kind != Channel::kMixer || ch->device != self->number || ch->Decoding()) continue;
+      std::scoped_lock chLock(ch->mutex);
+      if (!ch->playing) continue;
+      const std::size_t got = ch->Render(self->scratch.data(), frames);
+      for (std::size_t i = 0; i < got * 2; ++i) out[i] += self->scratch[i];
+    }
+    return 0;
+  }
+};
+
+TAudioLibrary::TAudioLibrary() { QuietFluid(); }
+
+TAudioLibrary::~TAudioLibrary() {
+  std::map<int, std::unique_ptr<Device>> devices;
+  {
+    std::scoped_lock lock(registry_);
+    devices.swap(devices_);
+  }
+  // Close the streams before the channels go: the callbacks read them.
+  for (auto& [n, d] : devices) {
+    if (!d->rt) continue;
+    try {
+      if (d->rt->isStreamRunning()) d->rt->stopStream();
+      if (d->rt->isStreamOpen()) d->rt->closeStream();
+    } catch (const RtAudioError&) {
+    }
+  }
+  std::scoped_lock lock(registry_);
+  channels_.clear();
+}
+
+int TAudioLibrary::ErrorGetCode() { return tlsError; }
+
+std::shared_ptr<TAudioLibrary::Channel> TAudioLibrary::Find(THandle handle) {
+  std::scoped_lock lock(registry_);
+  auto it = channels_.find(handle);
+  if (it == channels_.end()) return nullptr;
+  return it->second;
+}
+
+THandle TAudioLibrary::Register(std::shared_ptr<Channel> channel) {
+  std::scoped_lock lock(registry_);
+  channel->handle = nextHandle_++;
+  channels_[channel->handle] = channel;
+  return channel->handle;
+}
+
+// --- devices ----------------------------------------------------------------
+
+void TAudioLibrary::RefreshDevices() {
+  slots_.clear();
+  std::vector<RtAudio::Api> apis;
+  RtAudio::getCompiledApi(apis);
+  for (RtAudio::Api api : apis) {
+    if (api == RtAudio::RTAUDIO_DUMMY) continue;
+    try {
+      RtAudio rt(api);
+      rt.showWarnings(false);
+      const unsigned count = rt.getDeviceCount();
+      for (unsigned i = 0; i < count; ++i) {
+        RtAudio::DeviceInfo di;
+        try {
+          di = rt.getDeviceInfo(i);
+        } catch (const RtAudioError&) {
+          continue;
+        }
+        if (!di.probed || di.outputChannels < 2) continue;
+        slots_.push_back({static_cast<int>(api), i,
+                          {di.name, RtAudio::getApiDisplayName(api), true, di.isDefaultOutput}});
+      }
+    } catch (const RtAudioError&) {
+    }
+  }
+  slotsRead_ = true;
+}
+
+bool TAudioLibrary::GetDeviceInfo(int device, TDeviceInfo& info) {
+  std::scoped_lock lock(registry_);
+  if (device == 0) {
+    // Device 0 is the moment to look again: callers walk up from it.
+    RefreshDevices();
+    info = {"No sound", "", true, false};
+    return Ok();
+  }
+  if (!slotsRead_) RefreshDevices();
+  if (device < 0 || static_cast<std::size_t>(device) > slots_.size()) return Fail(errDevice);
+  info = slots_[static_cast<std::size_t>(device) - 1].info;
+  return Ok();
+}
+
+bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
+  DeviceSlot slot;
+  {
+    std::scoped_lock lock(registry_);
+    if (devices_.count(device)) return Fail(errAlready);
+    if (device < 0) return Fail(errDevice);
+    if (device > 0) {
+      if (!slotsRead_) RefreshDevices();
+      if (static_cast<std::size_t>(device) > slots_.size()) return Fail(errDevice);
+      slot = slots_[static_cast<std::size_t>(device) - 1];
+    }
+  }
+  auto d = std::make_unique<Device>();
+  d->number = device;
+  d->lib = this;
+  if (device == 0) {
+    d->info.freq = freq;
+    d->info.minrate = d->info.maxrate = freq;
+    d->info.latency = 0;
+  } else {
+    try {
+      d->rt = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(slot.api));
+      d->rt->showWarnings(false);
+      const RtAudio::DeviceInfo di = d->rt->getDeviceInfo(slot.index);
+      std::uint32_t rate = freq;
+      const auto& rates = di.sampleRates;
+      if (!rates.empty() && std::find(rates.begin(), rates.end(), freq) == rates.end())
+        rate = di.preferredSampleRate ? di.preferredSampleRate : rates.front();
+      RtAudio::StreamParameters params;
+      params.deviceId = slot.index;
+      params.nChannels = 2;
+      RtAudio::StreamOptions options;
+      options.streamName = "Lyrivo 3";
+      options.numberOfBuffers = 2;
+      unsigned int frames = std::max(64u, rate * updatePeriodMs_ / 1000);
+      d->rt->openStream(&params, nullptr, RTAUDIO_FLOAT32, rate, &frames, &Device::Callback, d.get(),
+                        &options);
+      d->rt->startStream();
+      const std::uint32_t actual = d->rt->getStreamSampleRate();
+      d->info.freq = actual;
+      d->info.minbuf = static_cast<std::uint32_t>((std::uint64_t{frames} * 1000 + actual - 1) / actual);
+      const long latency = d->rt->getStreamLatency();
+      d->info.latency = latency > 0 ? static_cast<std::int32_t>(latency * 1000L / actual) : -1;
+      if (rates.empty()) {
+        d->info.minrate = d->info.maxrate = actual;
+      } else {
+        d->info.minrate = *std::min_element(rates.begin(), rates.end());
+        d->info.maxrate = *std::max_element(rates.begin(), rates.end());
+      }
+    } catch (const RtAudioError& e) {
+      return Fail(e.getType() == RtAudioError::DRIVER_ERROR ? errDriver : errDevice);
+    }
+  }
+  std::scoped_lock lock(registry_);
+  devices_[device] = std::move(d);
+  current_ = device;
+  return Ok();
+}
+
+bool TAudioLibrary::GetInfo(TInfo& info) {
+  std::scoped_lock lock(registry_);
+  auto it = devices_.find(current_);
+  if (it == devices_.end()) return Fail(errInit);
+  info = it->second->info;
+  return Ok();
+}
+
+bool TAudioLibrary::SetConfig(int option, std::uint32_t value) {
+  std::scoped_lock lock(registry_);
+  switch (option) {
+    case kConfigBuffer: bufferMs_ = std::clamp<std::uint32_t>(value, 10, 5000); break;
+    case kConfigUpdatePeriod: updatePeriodMs_ = std::clamp<std::uint32_t>(value, 5, 100); break;
+    case kConfigFloatDsp: floatDsp_ = value; break;
+    case kConfigDevDefault: devDefault_ = value; break;
+    default: return Fail(errIllParam);
+  }
+  return Ok();
+}
+
+std::int64_t TAudioLibrary::GetConfig(int option) {
+  std::scoped_lock lock(registry_);
+  tlsError = errOk;
+  switch (option) {
+    case kConfigBuffer: return bufferMs_;
+    case kConfigUpdatePeriod: return updatePeriodMs_;
+    case kConfigFloatDsp: return floatDsp_;
+    case kConfigDevDefault: return devDefault_;
+    default: return FailCount(errIllParam);
+  }
+}
+
+bool TAudioLibrary::SetDevice(int device) {
+  std::scoped_lock lock(registry_);
+  if (!devices_.count(device)) return Fail(errDevice);
+  current_ = device;
+  return Ok();
+}
+
+bool TAudioLibrary::Free() {
+  std::unique_ptr<Device> device;
+  std::vector<std::shared_ptr<Channel>> gone;
+  {
+    std::scoped_lock lock(registry_);
+    auto it = devices_.find(current_);
+    if (it == devices_.end()) return Fail(errInit);
+    device = std::move(it->second);
+    devices_.erase(it);
+    for (auto c = channels_.begin(); c != channels_.end();) {
+      if (c->second->device == device->number) {
+        gone.push_back(c->second);
+        c = channels_.erase(c);
+      } else {
+        ++c;
+      }
+    }
+    for (auto& ch : gone) Detach(*ch);
+    current_ = devices_.empty() ? -1 : devices_.begin()->first;
+  }
+  // Outside the registry: the callback takes it, and closing waits for it.
+  if (device->rt) {
+    try {
+      if (device->rt->isStreamRunning()) device->rt->stopStream();
+      if (device->rt->isStreamOpen()) device->rt->closeStream();
+    } catch (const RtAudioError&) {
+    }
+  }
+  return Ok();
+}
+
+// --- streams ----------------------------------------------------------------
+
+THandle TAudioLibrary::MixerStreamCreate(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags) {
+  int device;
+  {
+    std::scoped_lock lock(registry_);
+    if (!devices_.count(current_)) return FailHandle(errInit);
+    device = current_;
+  }
+  if (chans != 2 || freq == 0) return FailHandle(errFormat);
+  THandle h = Register(std::make_shared<Channel>(Channel::kMixer, freq, flags, device));
+  Ok();
+  return h;
+}
+
+THandle TAudioLibrary::StreamCreatePush(std::uint32_t freq, std::uint32_t chans, std::uint32_t flags) {
+  int device;
+  {
+    std::scoped_lock lock(registry_);
+    if (!devices_.count(current_)) return FailHandle(errInit);
+    device = current_;
+  }
+  if (chans != 2 || freq == 0) return FailHandle(errFormat);
+  THandle h = Register(std::make_shared<Channel>(Channel::kPush, freq, flags, device));
+  Ok();
+  return h;
+}
+
+bool TAudioLibrary::MixerStreamAddChannel(THandle mixer, THandle channel, std::uint32_t) {
+  std::scoped_lock lock(registry_);
+  auto m = channels_.find(mixer);
+  auto c = channels_.find(channel);
+  if (m == channels_.end() || c == channels_.end() || m->second->kind != Channel::kMixer)
+    return Fail(errHandle);
+  if (mixer == channel) return Fail(errIllParam);
+  Channel& src = *c->second;
+  if (!src.Decoding()) return Fail(errDecode);
+  if (src.mixer != 0) return Fail(errAlready);
+  if (src.freq != m->second->freq) return Fail(errFormat);
+  {
+    std::scoped_lock mLock(m->second->mutex);
+    m->second->sources.push_back(c->second);
+  }
+  src.mixer = mixer;
+  return Ok();
+}
+
+THandle TAudioLibrary::MixerChannelGetMixer(THandle channel) {
+  std::scoped_lock lock(registry_);
+  auto c = channels_.find(channel);
+  if (c == channels_.end() || c->second->mixer == 0) return FailHandle(errHandle);
+  Ok();
+  return c->second->mixer;
+}
+
+// Takes `channel` out of its mixer. The caller holds the registry.
+void TAudioLibrary::Unplug(Channel& channel) {
+  if (channel.mixer != 0) {
+    auto m = channels_.find(channel.mixer);
+    if (m != channels_.end()) {
+      std::scoped_lock mLock(m->second->mutex);
+      auto& s = m->second->sources;
+      s.erase(std::remove_if(s.begin(), s.end(), [&](const auto& p) { return p.get() == &channel; }),
+              s.end());
+    }
+    channel.mixer = 0;
+  }
+}
+
+// Unplugs `channel` and, for a mixer, lets its sources go.
+void TAudioLibrary::Detach(Channel& channel) {
+  Unplug(channel);
+  if (channel.kind == Channel::kMixer) {
+    std::scoped_lock cLock(channel.mutex);
+    for (auto& s : channel.sources) s->mixer = 0;
+    channel.sources.clear();
+  }
+}
+
+bool TAudioLibrary::MixerChannelRemove(THandle channel) {
+  std::scoped_lock lock(registry_);
+  auto c = channels_.find(channel);
+  if (c == channels_.end() || c->second->mixer == 0) return Fail(errHandle);
+  Unplug(*c->second);
+  return Ok();
+}
+
+THandle TAudioLibrary::ChannelSetDSP(THandle channel, TDspProc proc, int priority) {
+  auto c = Find(channel);
+  if (!c) return FailHandle(errHandle);
+  if (!proc) return FailHandle(errIllParam);
+  THandle h;
+  {
+    std::scoped_lock lock(registry_);
+    h = nextHandle_++;
+  }
+  std::scoped_lock lock(c->mutex);
+  c->dsps.push_back({h, priority, std::move(proc)});
+  std::stable_sort(c->dsps.begin(), c->dsps.end(),
+                   [](const auto& a, const auto& b) { return a.priority > b.priority; });
+  Ok();
+  return h;
+}
+
+bool TAudioLibrary::ChannelPlay(THandle channel, bool restart) {
+  auto c = Find(channel);
+  if (!c) return Fail(errHandle);
+  if (c->Decoding()) return Fail(errDecode);
+  std::scoped_lock lock(c->mutex);
+  if (restart && c->kind == Channel::kPush) {
+    c->queue.clear();
+    c->readPos = 0;
+  }
+  c->playing = true;
+  return Ok();
+}
+
+bool TAudioLibrary::ChannelStop(THandle channel) {
+  auto c = Find(channel);
+  if (!c) return Fail(errHandle);
+  std::scoped_lock lock(c->mutex);
+  c->playing = false;
+  return Ok();
+}
+
+bool TAudioLibrary::ChannelSetDevice(THandle channel, int device) {
+  std::scoped_lock lock(registry_);
+  auto c = channels_.find(channel);
+  if (c == channels_.end()) return Fail(errHandle);
+  if (!devices_.count(device)) return Fail(errDevice);
+  c->second->device = device;
+  return Ok();
+}
+
+bool TAudioLibrary::ChannelSetAttribute(THandle channel, int attrib, float value) {
+  auto c = Find(channel);
+  if (!c) return Fail(errHandle);
+  if (attrib != kAttribVol || !(value >= 0.0f) || !std::isfinite(value)) return Fail(errIllParam);
+  std::scoped_lock lock(c->mutex);
+  c->volume = value;
+  return Ok();
+}
+
+bool TAudioLibrary::ChannelSetPosition(THandle channel, std::uint64_t pos) {
+  auto c = Find(channel);
+  if (!c) return Fail(errHandle);
+  if (pos != 0) return Fail(errPosition);
+  std::scoped_lock lock(c->mutex);
+  c->queue.clear();
+  c->readPos = 0;
+  return Ok();
+}
+
+void TAudioLibrary::Release(THandle handle) {
+  std::shared_ptr<Channel> victim;
+  {
+    std::scoped_lock lock(registry_);
+    auto c = channels_.find(handle);
+    if (c == channels_.end()) return;
+    victim = c->second;
+    Detach(*victim);
+    channels_.erase(c);
+  }
+  // The last reference may go on a rendering thread; FluidSynth is freed
+  // there, outside any lock of ours.
+}
+
+bool TAudioLibrary::StreamFree(THandle channel) {
+  if (!Find(channel)) return Fail(errHandle);
+  Release(channel);
+  return Ok();
+}
+
+// --- data -------------------------------------------------------------------
+
+std::int64_t TAudioLibrary::ChannelGetData(THandle channel, void* buffer, std::uint32_t bytes) {
+  auto c = Find(channel);
+  if (!c) return FailCount(errHandle);
+  if (!buffer) return FailCount(errIllParam);
+  std::scoped_lock lock(c->mutex);
+  // A playing mixer on a real device belongs to that device's callback.
+  if (!c->Decoding() && c->playing && c->device != 0) return FailCount(errNotAvail);
+  const std::size_t made = c->Render(static_cast<float*>(buffer), bytes / 8);
+  tlsError = errOk;
+  return static_cast<std::int64_t>(made * 8);
+}
+
+std::int64_t TAudioLibrary::StreamPutData(THandle stream, const void* buffer, std::uint32_t bytes) {
+  auto c = Find(stream);
+  if (!c) return FailCount(errHandle);
+  if (c->kind != Channel::kPush) return FailCount(errNotAvail);
+  std::scoped_lock lock(c->mutex);
+  if (buffer && bytes >= 8) {
+    const auto* samples = static_cast<const float*>(buffer);
+    c->queue.insert(c->queue.end(), samples, samples + (bytes / 8) * 2);
+  }
+  tlsError = errOk;
+  return static_cast<std::int64_t>((c->queue.size() - c->readPos) * sizeof(float));
+}
+
+// --- instrument -------------------------------------------------------------
+
+THandle TAudioLibrary::InstrumentChannelCreate(std::uint32_t freq, std::uint32_t chans,
+                                               const std::string& soundFont, std::uint32_t flags) {
+  int device;
+  {
+    std::scoped_lock lock(registry_);
+    if (!devices_.count(current_)) return FailHandle(errInit);
+    device = current_;
+  }
+  if (chans != 2 || freq < 8000 || freq > 192000) return FailHandle(errFormat);
+  std::error_code ec;
+  if (soundFont.empty() || !std::filesystem::is_regular_file(soundFont, ec))
+    return FailHandle(errFileOpen);
+  auto c = std::make_shared<Channel>(Channel::kInstrument, freq, flags, device);
+  c->settings = new_fluid_settings();
+  if (!c->settings) return FailHandle(errMem);
+  fluid_settings_setnum(c->settings, "synth.sample-rate", freq);
+  fluid_settings_setint(c->settings, "synth.cpu-cores", 1);
+  fluid_settings_setint(c->settings, "synth.threadsafe-api", 1);
+  c->synth = new_fluid_synth(c->settings);
+  if (!c->synth) return FailHandle(errMem);
+  if (fluid_synth_sfload(c->synth, soundFont.c_str(), 1) == FLUID_FAILED) return FailHandle(errFileForm);
+  THandle h = Register(std::move(c));
+  Ok();
+  return h;
+}
+
+bool TAudioLibrary::InstrumentGetInfo(THandle instrument, TInstrumentInfo& info) {
+  auto c = Find(instrument);
+  if (!c || c->kind != Channel::kInstrument) return Fail(errHandle);
+  info = {kInstrumentUniqueID, false, true, 0};
+  return Ok();
+}
+
+bool TAudioLibrary::InstrumentProcessEventRaw(THandle instrument, std::uint32_t packed) {
+  auto c = Find(instrument);
+  if (!c || c->kind != Channel::kInstrument) return Fail(errHandle);
+  const int status = static_cast<int>((packed >> 16) & 0xFF);
+  const int d1 = static_cast<int>((packed >> 8) & 0x7F);
+  const int d2 = static_cast<int>(packed & 0x7F);
+  const int ch = status & 0x0F;
+  fluid_synth_t* s = c->synth;
+  // FluidSynth's calls lock the synthesizer themselves, so events may come
+  // while another thread renders.
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, ch, d1); break;
+    case 0x90: fluid_synth_noteon(s, ch, d1, d2); break;
+    case 0xA0: fluid_synth_key_pressure(s, ch, d1, d2); break;
+    case 0xB0: fluid_synth_cc(s, ch, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(s, ch, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, ch, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, ch, (d2 << 7) | d1); break;
+    default: return Fail(errIllParam);
+  }
+  return Ok();
+}
+
+bool TAudioLibrary::InstrumentProcessSysex(THandle instrument, const std::uint8_t* data, std::size_t size) {
+  auto c = Find(instrument);
+  if (!c || c->kind != Channel::kInstrument) return Fail(errHandle);
+  // Only complete F0 ... F7 messages mean anything to the synthesizer.
+  if (!data || size < 3 || data[0] != 0xF0 || data[size - 1] != 0xF7) return Ok();
+  fluid_synth_sysex(c->synth, reinterpret_cast<const char*>(data + 1), static_cast<int>(size - 2), nullptr,
+                    nullptr, nullptr, 0);
+  return Ok();
+}
+
+bool TAudioLibrary::InstrumentChannelFree(THandle instrument) {
+  auto c = Find(instrument);
+  if (!c || c->kind != Channel::kInstrument) return Fail(errHandle);
+  Release(instrument);
+  return Ok();
+}
+
+std::string FindGMSoundFont() {
+  static const char* const names[] = {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"};
+  static const char* const folders[] = {"/usr/share/sounds/sf2/", "/usr/share/soundfonts/"};
+  std::error_code ec;
+  for (const char* name : names)
+    for (const char* folder : folders) {
+      const std::string path = std::string(folder) + name;
+      if (std::filesystem::is_regular_file(path, ec)) return path;
+    }
+  return {};
+}
+
+}  // namespace lyrivo::audio
