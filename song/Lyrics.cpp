@@ -322,7 +322,7 @@ void ExtractLyrics(TSongStore& song, ISongHooks& hooks) {
     prev = e;
   }
 
-  while (!entries.empty() && IsLineBreak(entries.front())) entries.erase(entries.begin());
+  entries.erase(entries.begin(), std::find_if_not(entries.begin(), entries.end(), IsLineBreak));
   if (entries.size() <= 4) {
     noLyrics();
     return;
