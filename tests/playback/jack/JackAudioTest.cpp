@@ -1,0 +1,116 @@
+// The audio layer on a real device: the private JACK server of the test
+// fixture, with a capturing JACK client listening to what the layer plays.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "playback/AudioLib.h"
+
+namespace lyrivo::audio {
+namespace {
+
+// A JACK client with two inputs that keeps the loudest sample it has seen.
+class PeakCapture {
+ public:
+  PeakCapture() {
+    client_ = jack_client_open("lyrivo-audio-capture", JackNoStartServer, nullptr);
+    if (!client_) return;
+    for (int i = 0; i < 2; ++i)
+      ports_[i] = jack_port_register(client_, i ? "in_2" : "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client_, &PeakCapture::Process, this);
+    jack_activate(client_);
+  }
+  ~PeakCapture() {
+    if (client_) jack_client_close(client_);
+  }
+  bool Ok() const { return client_ != nullptr; }
+
+  // Connects every audio output port whose name starts with `prefix`.
+  int ConnectFrom(const std::string& prefix) {
+    int n = 0;
+    const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    for (const char** p = names; p && *p; ++p) {
+      if (std::string(*p).rfind(prefix, 0) != 0) continue;
+      if (jack_connect(client_, *p, jack_port_name(ports_[n % 2])) == 0) ++n;
+    }
+    jack_free(names);
+    return n;
+  }
+  float Peak() const { return peak_.load(); }
+
+ private:
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* me = static_cast<PeakCapture*>(self);
+    float peak = me->peak_.load();
+    for (auto* port : me->ports_) {
+      const auto* s = static_cast<const float*>(jack_port_get_buffer(port, frames));
+      for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(s[i]));
+    }
+    me->peak_.store(peak);
+    return 0;
+  }
+  jack_client_t* client_ = nullptr;
+  jack_port_t* ports_[2] = {};
+  std::atomic<float> peak_{0.0f};
+};
+
+int FindJackDevice(TAudioLibrary& lib) {
+  TDeviceInfo info;
+  for (int n = 1; lib.GetDeviceInfo(n, info); ++n)
+    if (info.driver == "Jack" && info.enabled) return n;
+  return -1;
+}
+
+TEST(JackAudio, PlayingMixerReachesTheDeviceAndItsDspRunsPerBlock) {
+  TAudioLibrary lib;
+  const int device = FindJackDevice(lib);
+  ASSERT_GT(device, 0) << "the JACK server is not among the devices";
+  ASSERT_TRUE(lib.Init(device, 44100, kDeviceLatency)) << TAudioLibrary::ErrorGetCode();
+  TInfo info;
+  ASSERT_TRUE(lib.GetInfo(info));
+  EXPECT_EQ(info.freq, 44100u);
+  EXPECT_GT(info.minbuf, 0u);
+
+  const THandle mixer = lib.MixerStreamCreate(info.freq, 2, kSampleFloat | kMixerNonstop);
+  const THandle push = lib.StreamCreatePush(info.freq, 2, kSampleFloat | kStreamDecode);
+  ASSERT_TRUE(lib.MixerStreamAddChannel(mixer, push, kMixerChanDownmix));
+  std::atomic<int> blocks{0};
+  std::atomic<std::uint32_t> blockBytes{0};
+  ASSERT_NE(lib.ChannelSetDSP(mixer,
+                              [&](float*, std::uint32_t bytes) {
+                                blockBytes.store(bytes);
+                                ++blocks;
+                              },
+                              1000),
+            0u);
+  std::vector<float> tone(info.freq * 2 * 2);
+  for (std::size_t i = 0; i < tone.size() / 2; ++i)
+    tone[2 * i] = tone[2 * i + 1] = 0.5f * std::sin(2.0f * 3.14159265f * 440.0f * static_cast<float>(i) /
+                                                    static_cast<float>(info.freq));
+  ASSERT_GE(lib.StreamPutData(push, tone.data(), static_cast<std::uint32_t>(tone.size() * 4)), 0);
+
+  PeakCapture capture;
+  ASSERT_TRUE(capture.Ok());
+  ASSERT_TRUE(lib.ChannelPlay(mixer, false));
+  ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
+  for (int i = 0; i < 250 && capture.Peak() < 0.25f; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GT(capture.Peak(), 0.25f);
+  EXPECT_GT(blocks.load(), 0);
+  EXPECT_EQ(blockBytes.load() % 8, 0u);
+  // Data of a device's playing mixer belongs to the device.
+  float probe[8];
+  EXPECT_EQ(lib.ChannelGetData(mixer, probe, sizeof probe), -1);
+
+  EXPECT_TRUE(lib.ChannelStop(mixer));
+  EXPECT_TRUE(lib.Free());
+  EXPECT_FALSE(lib.ChannelPlay(mixer, false));
+}
+
+}  // namespace
+}  // namespace lyrivo::audio
