@@ -266,6 +266,10 @@ void ExtractLyrics(TSongStore& song, ISongHooks& hooks) {
     song.HyphenArrayCounter = 0;
     song.HyphenArrayElements = 0;
   };
+  if (song.MidiTrack.size() <= song.NumberOfSourceTracks) {
+    noLyrics();
+    return;
+  }
   if (counts.LyricCount > 4) {
     song.LyricsMetaType = kLyric;
     song.LyricsTrack = counts.LyricTrack;
