@@ -56,6 +56,8 @@ class TMidiPlayerThread {
   // Sets the terminate request and joins; a second call does nothing.
   void Terminate();
   std::atomic<bool> WorkingFlag{false};
+  // For measuring the thread's own CPU time.
+  std::thread::native_handle_type NativeHandle() { return thread_.native_handle(); }
 
  private:
   void Execute();
@@ -126,6 +128,8 @@ class TMidiPlayer {
   TMidiPlayerState PlayerState() const { return State.load(); }
   void SetSongLength(std::int32_t ms) { SongLength.store(ms); }
   std::vector<TMidiOutDevRec> OutputList() const;
+  // The player thread, null when none was started.
+  TMidiPlayerThread* Thread() { return MidiPlayerThread.get(); }
 
   // Fields readable from tests and windows; shared ones are atomic.
   TChasedData ChasedData{};

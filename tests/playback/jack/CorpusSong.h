@@ -1,5 +1,6 @@
 // Reads a corpus file into a song store and gives every event its time from
-// the file's tempo events, so that the player can play it.
+// the file's tempo events, so that the player can play it. Shared by the JACK
+// tests and the player benchmark.
 #pragma once
 
 #include <algorithm>
@@ -12,15 +13,24 @@
 
 #include "song/MidiReader.h"
 #include "song/Song.h"
-#include "support/FakeVoiceNames.h"
+#include "song/VoiceNames.h"
 
 namespace lyrivo::test {
+
+// Playing needs no voice names.
+class NoVoiceNames final : public IVoiceNames {
+ public:
+  std::string DrumName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
+  std::string PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
+  std::string Tyros3PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
+  std::string Tyros4PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
+};
 
 // Returns the song length in ms (the time of the last event).
 inline std::int32_t LoadTimedSong(const std::string& path, TSongStore& song) {
   std::ifstream in(path, std::ios::binary);
   song.SourceData.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  FakeVoiceNames voices;
+  NoVoiceNames voices;
   ParseMidiFile(song, voices);
 
   std::vector<std::pair<std::int32_t, std::int64_t>> tempos;  // tick, us per quarter
