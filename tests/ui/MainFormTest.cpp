@@ -1,0 +1,526 @@
+#include "app/ui/MainForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/SettingsStore.h"
+#include "song/TimeMap.h"
+#include "support/SmfBuilder.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SmfBuilder;
+using test::SmfTrack;
+
+class RecordingBoxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
+  bool YesNo(QWidget*, const std::string& text) override {
+    Asked.push_back(text);
+    return Answer;
+  }
+  std::vector<std::string> Shown;
+  std::vector<std::string> Asked;
+  bool Answer = true;
+};
+
+class ScriptedDialogs final : public IFileDialogs {
+ public:
+  std::optional<std::string> OpenMidiFile(QWidget*, const std::string& folder) override {
+    OpenFolder = folder;
+    return OpenAnswer;
+  }
+  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string& folder,
+                                          const std::string& fileName, int fileTypeIndex) override {
+    SaveFolder = folder;
+    SaveName = fileName;
+    SaveType = fileTypeIndex;
+    return SaveAnswer;
+  }
+  std::optional<std::string> OpenAnswer;
+  std::optional<TSaveChoice> SaveAnswer;
+  std::string OpenFolder, SaveFolder, SaveName;
+  int SaveType = 0;
+};
+
+class FakePlayer final : public IPlayerControl {
+ public:
+  bool Playing() const override { return IsPlaying; }
+  void StopForSongChange() override {
+    ++Stops;
+    IsPlaying = false;
+  }
+  std::int32_t Position() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void MoveToPosition(std::int32_t) override {}
+  void SetSongLength(std::int32_t) override {}
+  bool IsPlaying = false;
+  int Stops = 0;
+};
+
+std::string Demo() { return std::string(LYRIVO_SOURCE_DIR) + "/resources/demo.mid"; }
+
+class MainWindow : public ::testing::Test {
+ protected:
+  // The window reads its settings when it is made: write them first.
+  TSettingsStore Settings() const {
+    return TSettingsStore(SettingsIniFileName(ProductDataPath(DocumentsPath(Docs()))));
+  }
+  std::string Docs() const { return (dir.Path() / "Documents").string(); }
+
+  TMainForm& Make(const std::string& systemLanguage = "en-US") {
+    fs::create_directories(dir.Path() / "Documents");
+    TMainFormOptions options;
+    options.DocumentsFolder = Docs();
+    options.SystemLanguage = systemLanguage;
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    options.FileDialogs = &dialogs;
+    options.Player = &player;
+    window = std::make_unique<TMainForm>(options);
+    window->SetAllFormsCreated(true);
+    window->SetMidiDriverReady(true);
+    return *window;
+  }
+
+  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+
+  std::string CopyOf(const std::string& source, const std::string& name) const {
+    const fs::path target = dir.Path() / name;
+    fs::create_directories(target.parent_path());
+    fs::copy_file(source, target, fs::copy_options::overwrite_existing);
+    return target.string();
+  }
+
+  std::string SongWithoutLyrics(const std::string& name) const {
+    const auto bytes = SmfBuilder(0, 480)
+                           .Track(SmfTrack().Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End())
+                           .Build();
+    return dir.Write(name, std::string(bytes.begin(), bytes.end())).string();
+  }
+
+  // Lets queued timers run for a while.
+  static void Spin(int ms) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < until) {
+      QApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+
+  void Drop(const std::vector<std::string>& files) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& f : files) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(f)));
+    data.setUrls(urls);
+    // A drop reaches only the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::LinkAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &drop);
+  }
+
+  test::TempDir dir;
+  RecordingBoxes boxes;
+  ScriptedDialogs dialogs;
+  FakePlayer player;
+  std::unique_ptr<TMainForm> window;
+};
+
+TEST_F(MainWindow, LanguageFollowsTheLangSettingThenTheSystem) {
+  struct Case {
+    const char* lang;
+    const char* system;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"", "de-AT", "Deutsch"}, Case{"en", "de-DE", "Englisch"},
+                        Case{"DE", "de-DE", "Englisch"}, Case{"", "en-US", "Englisch"},
+                        Case{"de", "en-US", "Deutsch"}}) {
+    Settings().DeleteFromIniFile(SettingsSection, "Lang");
+    if (*c.lang != '\0') Settings().WriteStrToIniFile(SettingsSection, "Lang", c.lang);
+    Make(c.system);
+    EXPECT_EQ(window->CurrLanguage(), c.expected) << c.lang << "/" << c.system;
+    const bool german = std::string(c.expected) == "Deutsch";
+    EXPECT_EQ(Item("MM_File")->text(), german ? "Ablage" : "File");
+    EXPECT_EQ(Item("MMF_OpenFile")->text(), german ? "Öffnen" : "Open");
+    EXPECT_EQ(Item("MMT_UndoQuantize")->text(),
+              german ? "Rückgängig - Lyrics-Zeiten quantisieren" : "Undo - Quantize lyrics");
+    EXPECT_EQ(Item("PMT_AssignHyphens")->text(),
+              german ? "Silben mit Noten verknüpfen" : "Assign hyphens to notes");
+    // Items without an English text keep the design text.
+    EXPECT_EQ(Item("MM_Text")->text(), "Text");
+    EXPECT_EQ(Item("MMXFC_XFInfoHeader")->text(), " XF Information Header");
+  }
+}
+
+TEST_F(MainWindow, MenuShellAndShortcuts) {
+  Make();
+  EXPECT_EQ(window->objectName(), "MainForm");
+  EXPECT_EQ(window->windowTitle(), "Lyrivo 3");
+  EXPECT_EQ(Item("MMF_OpenFile")->shortcut(), QKeySequence("Ctrl+O"));
+  EXPECT_EQ(Item("MMF_SaveAs")->shortcut(), QKeySequence("Ctrl+Shift+S"));
+  EXPECT_EQ(Item("MMS_Settings")->shortcut(), QKeySequence("Ctrl+,"));
+  EXPECT_EQ(Item("MMH_Manual")->shortcut(), QKeySequence("Ctrl+H"));
+  EXPECT_EQ(Item("MMXFC_Insert")->shortcut(), QKeySequence("Ctrl+X"));
+  EXPECT_EQ(Item("MMS_Hide"), nullptr);
+  EXPECT_EQ(Item("MMS_HideOthers"), nullptr);
+  for (const char* hidden : {"MMS_Exit", "MMS_Sep3", "MMH_CheckUpdates"}) {
+    EXPECT_FALSE(Item(hidden)->isVisible()) << hidden;
+  }
+  EXPECT_TRUE(Item("MMS_Exit")->shortcut().isEmpty());
+  EXPECT_TRUE(Item("MMXFC_Show")->isChecked());
+  for (int k = 1; k <= 9; ++k) {
+    QAction* item = Item(("MMF_Midifile" + std::to_string(k)).c_str());
+    ASSERT_NE(item, nullptr) << k;
+    EXPECT_EQ(item->data().toInt(), k - 1);
+  }
+  QPlainTextEdit* memo = window->DisplayMemo();
+  EXPECT_TRUE(memo->isReadOnly());
+  EXPECT_EQ(memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+  EXPECT_EQ(memo->font().pointSize(), 16);
+  EXPECT_TRUE(memo->font().bold());
+  EXPECT_GE(window->minimumWidth(), 580);
+  EXPECT_GE(window->minimumHeight(), 300);
+}
+
+TEST_F(MainWindow, SongMenusFollowTheOpenedSong) {
+  Make();
+  auto expectSongMenus = [this](bool on) {
+    for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs"}) {
+      EXPECT_EQ(Item(name)->isEnabled(), on) << name;
+    }
+    for (const char* name : {"MMT_LoadTXT", "MMT_LoadRTF"}) {
+      EXPECT_EQ(TMainForm::Wanted(Item(name)), on) << name;
+    }
+  };
+  expectSongMenus(false);
+  EXPECT_TRUE(Item("MMF_OpenFile")->isEnabled());
+  // Commands of windows not built yet are never offered.
+  for (const char* name : {"MMS_About", "MMS_Settings", "MMT_LoadTXT", "MMT_Edit", "MME_Tempo",
+                           "MMXFC_Insert", "MMH_Manual", "MMF_Multi"}) {
+    EXPECT_FALSE(Item(name)->isEnabled()) << name;
+  }
+
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  ASSERT_TRUE(window->Song().MidiFileLoaded) << (boxes.Shown.empty() ? "" : boxes.Shown[0]);
+  EXPECT_TRUE(boxes.Shown.empty());
+  expectSongMenus(true);
+  EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - demo.mid");
+  EXPECT_TRUE(TMainForm::Wanted(Item("MMT_Edit")));
+  EXPECT_FALSE(Item("MMT_Edit")->isEnabled());
+  EXPECT_FALSE(TMainForm::Wanted(Item("MMT_UndoQuantize")));
+  EXPECT_EQ(Item("MMT_Edit")->text(), "Edit text");
+  EXPECT_EQ(Item("PMT_EditMTC")->text(), "Edit hyphens with MTC");
+
+  window->OpenFile(SongWithoutLyrics("plain.mid"));
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+  expectSongMenus(true);
+  for (const char* name : {"MMT_Edit", "MMT_Delete", "PMT_HideNote", "MMT_Save"}) {
+    EXPECT_FALSE(TMainForm::Wanted(Item(name))) << name;
+  }
+  EXPECT_TRUE(window->DisplayMemo()->toPlainText().isEmpty());
+}
+
+TEST_F(MainWindow, FailedOpenLeavesAnEmptySongAndOneMessage) {
+  Make();
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+
+  const std::string bad = dir.Write("Songs/broken.mid", std::string(23, 'x')).string();
+  window->OpenFile(bad);
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0], "Error opening midi file\rbroken.mid");
+  const TSongStore& song = window->Song();
+  EXPECT_FALSE(song.MidiFileLoaded);
+  EXPECT_EQ(song.NumberOfSourceTracks, 0);
+  EXPECT_EQ(song.HyphenArrayElements, 0);
+  EXPECT_EQ(song.dHyphenArrayElements, 0);
+  EXPECT_EQ(song.XF_Counter, 0);
+  for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs"}) {
+    EXPECT_FALSE(Item(name)->isEnabled()) << name;
+  }
+  EXPECT_FALSE(TMainForm::Wanted(Item("MMT_Edit")));
+  EXPECT_EQ(window->windowTitle(), "Lyrivo 3");
+  EXPECT_TRUE(window->DisplayMemo()->toPlainText().isEmpty());
+  EXPECT_EQ(window->LastMidifilesList().front(), (dir.Path() / "demo.mid").string());
+}
+
+TEST_F(MainWindow, GermanFailureMessage) {
+  Settings().WriteStrToIniFile(SettingsSection, "Lang", "de");
+  Make();
+  window->OpenFile((dir.Path() / "missing.mid").string());
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0], "Fehler beim Öffnen des Midifiles\rmissing.mid");
+}
+
+TEST_F(MainWindow, RecentFilesDropMissingEntriesAndShowUpToNine) {
+  const std::string a = CopyOf(Demo(), "a.mid");
+  const std::string b = CopyOf(Demo(), "b.mid");
+  const std::string c = CopyOf(Demo(), "c.mid");
+  const std::string gone = (dir.Path() / "gone.mid").string();
+  Settings().WriteStrToIniFile(SettingsSection, "LastMidifilesList",
+                               a + "\t" + gone + "\t" + b + "\t" + c);
+  Make();
+  EXPECT_EQ(window->LastMidifilesList(), (std::vector<std::string>{a, b, c}));
+  EXPECT_TRUE(Item("MMF_History")->isVisible());
+  for (int k = 1; k <= 9; ++k) {
+    EXPECT_EQ(Item(("MMF_Midifile" + std::to_string(k)).c_str())->isVisible(), k <= 3) << k;
+  }
+  EXPECT_EQ(Item("MMF_Midifile2")->text().toStdString(), b);
+
+  // Choosing an entry opens it and moves it to the head.
+  window->MMF_Midifile1Click(2);
+  EXPECT_EQ(window->Song().MidiFileName, c);
+  EXPECT_EQ(window->LastMidifilesList(), (std::vector<std::string>{c, a, b}));
+  EXPECT_EQ(Settings().ReadStringFromIniFile(SettingsSection, "LastMidifilesList", ""),
+            c + "\t" + a + "\t" + b);
+
+  // An entry whose file has gone does nothing and stays.
+  fs::remove(a);
+  window->MMF_Midifile1Click(1);
+  window->MMF_Midifile1Click(7);
+  EXPECT_EQ(window->Song().MidiFileName, c);
+  EXPECT_EQ(window->LastMidifilesList().size(), 3u);
+  EXPECT_TRUE(boxes.Shown.empty());
+}
+
+TEST_F(MainWindow, RecentFilesKeepNineNewestAndCompareWithCase) {
+  Make();
+  EXPECT_FALSE(Item("MMF_History")->isVisible());
+  std::vector<std::string> files;
+  for (int i = 0; i < 11; ++i) files.push_back(CopyOf(Demo(), "s" + std::to_string(i) + ".mid"));
+  for (const auto& f : files) window->OpenFile(f);
+  ASSERT_EQ(window->LastMidifilesList().size(), 9u);
+  EXPECT_EQ(window->LastMidifilesList().front(), files[10]);
+  EXPECT_EQ(window->LastMidifilesList().back(), files[2]);
+  EXPECT_TRUE(Item("MMF_Midifile9")->isVisible());
+
+  window->OpenFile(files[5]);
+  EXPECT_EQ(window->LastMidifilesList().front(), files[5]);
+  EXPECT_EQ(window->LastMidifilesList().size(), 9u);
+  EXPECT_EQ(std::count(window->LastMidifilesList().begin(), window->LastMidifilesList().end(),
+                       files[5]),
+            1);
+
+  // Two names that differ in case are two files here.
+  const std::string upper = CopyOf(Demo(), "S5.mid");
+  window->OpenFile(upper);
+  EXPECT_EQ(window->LastMidifilesList()[0], upper);
+  EXPECT_EQ(window->LastMidifilesList()[1], files[5]);
+}
+
+TEST_F(MainWindow, OpenDialogRemembersTheFolderAsWritten) {
+  Make();
+  const std::string song = CopyOf(Demo(), "My Songs/Demo.mid");
+  EXPECT_EQ(window->LastMidiPathSource(), DocumentsPath(Docs()));
+  dialogs.OpenAnswer = std::nullopt;
+  window->MMF_OpenFileClick();
+  EXPECT_FALSE(window->Song().MidiFileLoaded);
+
+  dialogs.OpenAnswer = song;
+  window->MMF_OpenFileClick();
+  EXPECT_TRUE(window->Song().MidiFileLoaded);
+  const std::string folder = (dir.Path() / "My Songs").string() + "/";
+  EXPECT_EQ(window->LastMidiPathSource(), folder);
+  EXPECT_EQ(Settings().ReadStringFromIniFile(SettingsSection, "LastMidiPathSource", ""), folder);
+  window->MMF_OpenFileClick();
+  EXPECT_EQ(dialogs.OpenFolder, folder);
+}
+
+TEST_F(MainWindow, OpeningStopsARunningPlaybackFirst) {
+  Make();
+  window->OpenChosenFile(CopyOf(Demo(), "a.mid"));
+  EXPECT_EQ(player.Stops, 0);  // nothing loaded, nothing playing
+  player.IsPlaying = true;
+  window->OpenChosenFile(CopyOf(Demo(), "b.mid"));
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(window->Song().MidiFileName, (dir.Path() / "b.mid").string());
+}
+
+TEST_F(MainWindow, DroppedMidiFileOpensOnceStartUpHasFinished) {
+  Make();
+  window->SetMidiDriverReady(false);
+  const std::string song = CopyOf(Demo(), "Dropped.MID");
+  Drop({song});
+  Spin(250);
+  EXPECT_FALSE(window->Song().MidiFileLoaded);  // still waiting for the MIDI output
+  window->SetMidiDriverReady(true);
+  Spin(250);
+  EXPECT_TRUE(window->Song().MidiFileLoaded);
+  EXPECT_EQ(window->Song().MidiFileName, song);
+}
+
+TEST_F(MainWindow, OnlyTheFirstDroppedNameCounts) {
+  Make();
+  struct Case {
+    std::vector<std::string> names;
+    bool opens;
+  };
+  const std::string text = dir.Write("notes.txt", "hello").string();
+  const std::string midi = CopyOf(Demo(), "x.mid");
+  const std::string midiLong = CopyOf(Demo(), "y.midi");
+  for (const Case& c : {Case{{text, midi}, false}, Case{{(dir.Path() / "gone.mid").string()}, false},
+                        Case{{midiLong, text}, true}}) {
+    window->OpenFile(SongWithoutLyrics("reset.mid"));
+    Drop(c.names);
+    Spin(250);
+    EXPECT_EQ(window->Song().MidiFileName != (dir.Path() / "reset.mid").string(), c.opens)
+        << c.names.front();
+  }
+}
+
+TEST_F(MainWindow, CloseAsksOnlyWithASongAndStoresTheRectangle) {
+  Make();
+  window->move(120, 90);
+  window->resize(700, 500);
+  {
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_TRUE(boxes.Asked.empty());
+    EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormWidth", 0), 700);
+    EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormLeft", 0), 120);
+    EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "XFChordsFormWidth", 0), 640);
+  }
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  window->resize(800, 500);
+  boxes.Answer = false;
+  {
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    ASSERT_EQ(boxes.Asked.size(), 1u);
+    EXPECT_EQ(boxes.Asked[0], "Do you want to exit Lyrivo 3?");
+    EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormWidth", 0), 700);
+  }
+  player.IsPlaying = true;
+  {
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    EXPECT_EQ(boxes.Asked.size(), 1u);
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0], "Please not during playback or record!");
+  }
+  player.IsPlaying = false;
+  boxes.Answer = true;
+  {
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormWidth", 0), 800);
+  }
+}
+
+TEST_F(MainWindow, GermanCloseQuestion) {
+  Settings().WriteStrToIniFile(SettingsSection, "Lang", "de");
+  Make();
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  boxes.Answer = false;
+  QCloseEvent close;
+  QApplication::sendEvent(window.get(), &close);
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0], "Wollen Sie den Lyrivo 3 beenden?");
+}
+
+TEST_F(MainWindow, GeometryIsRestoredAndClamped) {
+  struct Case {
+    std::int32_t left, top, width, height;
+    QRect expected;
+  };
+  for (const Case& c : {Case{100, 60, 700, 500, QRect(100, 60, 700, 500)},
+                        Case{0, 0, 3000, 500, QRect(0, 0, 1280, 500)},
+                        Case{1270, 60, 700, 500, QRect(580, 60, 700, 500)},
+                        Case{100, 790, 700, 500, QRect(100, 300, 700, 500)}}) {
+    const TSettingsStore s = Settings();
+    s.WriteIntToIniFile(SettingsSection, "MainFormLeft", c.left);
+    s.WriteIntToIniFile(SettingsSection, "MainFormTop", c.top);
+    s.WriteIntToIniFile(SettingsSection, "MainFormWidth", c.width);
+    s.WriteIntToIniFile(SettingsSection, "MainFormHeight", c.height);
+    Make();
+    EXPECT_EQ(QRect(window->pos(), window->size()), c.expected) << c.left << "," << c.top;
+  }
+}
+
+TEST_F(MainWindow, HighlightSelectsTheSungPartOfTheLine) {
+  Make();
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  const TSongStore& song = window->Song();
+  ASSERT_GT(song.dHyphenArrayElements, 0);
+  EXPECT_TRUE(window->DisplayMemo()->textCursor().selectedText().isEmpty());
+  // The second syllable of the first sung line: "kle " of "Twinkle".
+  std::int32_t at = -1;
+  for (std::int32_t i = 0; i + 1 < song.dHyphenArrayElements; ++i) {
+    if (song.dHyphenArray[i].Text == "Twin") {
+      at = song.dHyphenArray[i + 1].TimePosition;
+      break;
+    }
+  }
+  ASSERT_GE(at, 0);
+  window->SelectHyphenAtPosition(at);
+  EXPECT_EQ(window->DisplayMemo()->textCursor().selectedText(), "Twinkle ");
+  const QTextCursor cursor = window->DisplayMemo()->textCursor();
+  EXPECT_EQ(cursor.block().text(), "Twinkle twinkle little star");
+  EXPECT_EQ(cursor.block().previous().text().left(1), "C");
+}
+
+TEST_F(MainWindow, SaveWritesTheSongBackAndSaveAsTakesTheChosenFormat) {
+  Make();
+  const std::string path = CopyOf(Demo(), "songs/demo.mid");
+  window->OpenFile(path);
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+  const auto syllables = window->Song().HyphenArrayElements;
+
+  window->MMF_SaveClick();
+  EXPECT_TRUE(boxes.Shown.empty());
+  window->OpenFile(path);
+  EXPECT_EQ(window->Song().HyphenArrayElements, syllables);
+
+  dialogs.SaveAnswer = TSaveChoice{(dir.Path() / "songs/copy1.mid").string(), 2};
+  window->MMF_SaveAsClick();
+  EXPECT_EQ(dialogs.SaveName, "demo.mid");
+  EXPECT_EQ(dialogs.SaveType, 1);  // the song is format 0
+  const std::string copy = dir.Read("songs/copy1.mid");
+  ASSERT_GE(copy.size(), 14u);
+  EXPECT_EQ(copy[9], 1);  // format word
+  EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - copy1.mid");
+  EXPECT_EQ(window->LastMidifilesList().front(), (dir.Path() / "songs/copy1.mid").string());
+  EXPECT_EQ(window->Song().MidiFileFormat, 1);
+}
+
+TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysSo) {
+  Make();
+  const std::string path = CopyOf(Demo(), "demo.mid");
+  window->OpenFile(path);
+  dialogs.SaveAnswer = TSaveChoice{(dir.Path() / "no such folder/x.mid").string(), 1};
+  window->MMF_SaveAsClick();
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_FALSE(fs::exists(dir.Path() / "no such folder/x.mid"));
+  EXPECT_EQ(window->Song().MidiFileName, path);
+  EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - demo.mid");
+}
+
+}  // namespace
+}  // namespace lyrivo
