@@ -1,0 +1,134 @@
+#include "chords/ChordGrid.h"
+
+#include <algorithm>
+
+#include "song/TimeMap.h"
+
+namespace lyrivo {
+
+namespace {
+
+int TickDigits(std::uint16_t timeBase) {
+  if (timeBase <= 9) return 1;
+  if (timeBase <= 99) return 2;
+  if (timeBase <= 999) return 3;
+  if (timeBase <= 9999) return 4;
+  return 5;
+}
+
+// Bar, beat (two digits) and tick (w digits) read as one decimal number.
+std::int64_t OrderKey(std::int64_t bar, std::int64_t beat, std::int64_t tick, std::int64_t tickScale) {
+  return (bar * 100 + beat) * tickScale + tick;
+}
+
+}  // namespace
+
+std::int32_t TChordGrid::ZoneCount() const {
+  return std::clamp<std::int32_t>(song_.TimeZoneElements, 0, static_cast<std::int32_t>(song_.TimeZone.size()));
+}
+
+std::int32_t TChordGrid::FindZoneByBar(std::int32_t bar, std::int32_t beat, std::int32_t tick) const {
+  std::int64_t scale = 1;
+  for (int i = TickDigits(song_.SourceTimeBase); i > 0; --i) scale *= 10;
+  const std::int64_t target = OrderKey(bar, beat, tick, scale);
+  const auto key = [&](std::int32_t z) {
+    const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(z)];
+    return OrderKey(zn.Measure, zn.Beat, zn.Ticks, scale);
+  };
+  // The closing entry only bounds the last zone; reaching it finds nothing.
+  for (std::int32_t z = 0; z + 1 < ZoneCount(); ++z)
+    if (key(z) <= target && target < key(z + 1)) return z;
+  return -1;
+}
+
+std::int32_t TChordGrid::BeatsInMeasure(std::int32_t barIndex) const {
+  const std::int32_t z = FindZoneByBar(barIndex + 1, 1, 0);
+  if (z < 0) return 0;
+  // The grid's bar record has room for kMaxBeatsInBar beats; longer bars
+  // would write past it.
+  return std::min<std::int32_t>(song_.TimeZone[static_cast<std::size_t>(z)].TS_Numerator, kMaxBeatsInBar);
+}
+
+namespace {
+
+std::int64_t TicksFromZoneStart(const TTimeZone& zn, std::int32_t bar, std::int32_t beat, std::uint16_t timeBase) {
+  const std::int64_t beats = (static_cast<std::int64_t>(bar) - zn.Measure) * zn.TS_Numerator + beat - zn.Beat;
+  return beats * timeBase * 4 / zn.TS_Denominator;
+}
+
+}  // namespace
+
+std::int32_t TChordGrid::MBToSongPosition(std::int32_t bar, std::int32_t beat) const {
+  if (bar < 0 || beat < 0) return -1;
+  const std::int32_t z = FindZoneByBar(bar, beat, 0);
+  if (z < 0) return -1;
+  const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(z)];
+  if (zn.TS_Denominator == 0) return -1;
+  const std::int64_t v = TicksFromZoneStart(zn, bar, beat, song_.SourceTimeBase) + zn.SongPosition - zn.Ticks;
+  return (v >= 0 && v < song_.MaxSongPosition) ? static_cast<std::int32_t>(v) : -1;
+}
+
+std::int32_t TChordGrid::MBTToSongPosition(std::int32_t bar, std::int32_t beat, std::int32_t tick) {
+  if (bar < 1 || beat < 1 || tick < 0 || tick > song_.SourceTimeBase) return -1;
+  const std::int32_t z = FindZoneByBar(bar, beat, tick);
+  if (z < 0) {
+    ZoneIndex = 0;
+    return -1;
+  }
+  ZoneIndex = z;
+  const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(z)];
+  if (zn.TS_Denominator == 0) return -1;
+  const std::int64_t v =
+      TicksFromZoneStart(zn, bar, beat, song_.SourceTimeBase) + zn.SongPosition + tick - zn.Ticks;
+  return (v >= 0 && v < song_.MaxSongPosition) ? static_cast<std::int32_t>(v) : -1;
+}
+
+std::string TChordGrid::SongPositionToMBTText(std::int32_t position) {
+  ZoneIndex = FindTimeZone(song_, position);
+  return SongPositionToMTC(song_, position);
+}
+
+std::string TChordGrid::ChordPositionToMBTText(std::int32_t position) { return SongPositionToMBTText(position); }
+
+std::int32_t TChordGrid::ChordWindowTicks(std::int32_t position) const {
+  const std::int32_t s = song_.SourceTimeBase;
+  if (ZoneCount() == 0) return 7 * s;
+  const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(FindTimeZone(song_, position))];
+  if (zn.TS_Denominator == 4) {
+    if (zn.TS_Numerator == 2) return 3 * s;
+    if (zn.TS_Numerator == 3) return 5 * s;
+    return 7 * s;
+  }
+  if (zn.TS_Denominator == 8 && zn.TS_Numerator == 6) return (11 * s) >> 1;
+  return 7 * s;
+}
+
+std::int32_t TChordGrid::MeasureTicks(std::int32_t position) const {
+  const std::int32_t s = song_.SourceTimeBase;
+  if (ZoneCount() == 0) return 4 * s;
+  const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(FindTimeZone(song_, position))];
+  if (zn.TS_Denominator == 4) {
+    if (zn.TS_Numerator == 2) return 2 * s;
+    if (zn.TS_Numerator == 3) return 3 * s;
+    return 4 * s;
+  }
+  if (zn.TS_Denominator == 8 && zn.TS_Numerator == 6) return 3 * s;
+  return 4 * s;
+}
+
+bool TChordGrid::NearQuarterBeat(std::int32_t position, std::int32_t& offset) const {
+  const std::int32_t s = song_.SourceTimeBase;
+  if (s == 0) return false;
+  const std::int32_t r = position % s;
+  if (r < (s >> 2)) {
+    offset = -r;
+    return true;
+  }
+  if (r > ((3 * s) >> 2)) {
+    offset = s - r;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace lyrivo

@@ -1,0 +1,74 @@
+// Bar and beat arithmetic of the chord windows: beats of a bar, the tick of a
+// bar, beat and tick, position texts, window lengths and the offset that
+// brings chords played slightly off the beat onto it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "song/Song.h"
+
+namespace lyrivo {
+
+// A bar of the chord grid holds at most this many beats.
+inline constexpr std::int32_t kMaxBeatsInBar = 17;
+
+// The routines share one zone index with the operation that uses them: the
+// conversions by bar and the position texts leave the zone they used in
+// `ZoneIndex`, whose denominator sizes the caller's next step. Positions and
+// results are ticks; -1 means that there is no such position.
+class TChordGrid {
+ public:
+  explicit TChordGrid(const TSongStore& song) : song_(song) {}
+
+  std::int32_t ZoneIndex = 0;
+
+  // Beats of bar barIndex + 1: the numerator of its zone, at most
+  // kMaxBeatsInBar; 0 for a bar at or after the song's closing zone.
+  std::int32_t BeatsInMeasure(std::int32_t barIndex) const;
+  // Tick of (bar, beat, 0) inside the song, else -1.
+  std::int32_t MBToSongPosition(std::int32_t bar, std::int32_t beat) const;
+  // Tick of (bar, beat, tick) inside the song, else -1. Bar and beat count
+  // from 1, tick from 0 up to one quarter note; outside that range the zone
+  // index stays as it was.
+  std::int32_t MBTToSongPosition(std::int32_t bar, std::int32_t beat, std::int32_t tick);
+  // The position text of the time map; sets the zone index.
+  std::string SongPositionToMBTText(std::int32_t position);
+  std::string ChordPositionToMBTText(std::int32_t position);
+  // Two bars less one beat, and one bar, for the signature at `position`.
+  std::int32_t ChordWindowTicks(std::int32_t position) const;
+  std::int32_t MeasureTicks(std::int32_t position) const;
+
+  // Sets `Offset` of each entry (anything with `Position` and `Offset`): the
+  // shift onto the nearest quarter-note beat when the chord lies within a
+  // sixteenth of it and that beat is a first beat (its position text has "1"
+  // as sixth character), else 0. Returns the average of the shifts made.
+  template <class Entry>
+  std::int32_t ComputeChordOffsets(std::span<Entry> chords) {
+    std::int64_t sum = 0;
+    std::int32_t counted = 0;
+    for (Entry& c : chords) {
+      c.Offset = 0;
+      std::int32_t o = 0;
+      if (!NearQuarterBeat(c.Position, o)) continue;
+      const std::string text = ChordPositionToMBTText(c.Position + o);
+      if (text.size() < 6 || text[5] != '1') continue;
+      c.Offset = o;
+      sum += o;
+      ++counted;
+    }
+    return counted == 0 ? 0 : static_cast<std::int32_t>(sum / counted);
+  }
+
+ private:
+  // Within a sixteenth after a quarter-note beat (offset -r) or before the
+  // next one (offset S - r).
+  bool NearQuarterBeat(std::int32_t position, std::int32_t& offset) const;
+  std::int32_t FindZoneByBar(std::int32_t bar, std::int32_t beat, std::int32_t tick) const;
+  std::int32_t ZoneCount() const;
+
+  const TSongStore& song_;
+};
+
+}  // namespace lyrivo
