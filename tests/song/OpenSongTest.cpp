@@ -113,6 +113,23 @@ TEST_F(OpenSongTest, KaraokeSongGetsTheSyllableConventionsAndItsLyricEventsBack)
   EXPECT_EQ(hooks.PlayerTime, 0);
 }
 
+TEST_F(OpenSongTest, KaraokeTextFileGetsItsTitleAndSingerHeader) {
+  SmfTrack conductor;
+  conductor.Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(4000, 0, 60).End();
+  SmfTrack words;
+  words.Text(0, "@KMIDI KARAOKE FILE").Text(0, "@V0100").Text(0, "@TMy Song").Text(0, "@TSinger")
+      .Text(0, "Tools").Text(960, "\\Hel").Text(240, "lo").Text(240, " world").Text(240, "/Next")
+      .Text(240, " line").Text(240, " ends").End();
+  ASSERT_TRUE(Open(SmfBuilder(1, 480).Track(conductor).Track(words).Build()).Loaded);
+  const std::vector<Entry> expected = {{"My Song", 108}, {"|", 112}, {"Singer", 116}, {"|", 120},
+                                       {"Hel", 960},     {"lo ", 1200}, {"world", 1440}, {"|", 1444},
+                                       {"Next ", 1680},  {"line ", 1920}, {"ends", 2160}};
+  EXPECT_EQ(Syllables(song), expected);
+  EXPECT_EQ(song.LyricsMetaType, 1);
+  EXPECT_EQ(LyricEvents(song), expected);
+  for (PtrMidiEvent e = song.MidiTrack[1].First(); e; e = e->Next()) EXPECT_NE(e->MType, 1) << e->Meta;
+}
+
 TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSpeed) {
   song.Settings.PlaybackSpeed = 3;
   ASSERT_TRUE(Open(SongWithoutMaps()).Loaded);
