@@ -3,6 +3,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <cstdlib>
@@ -41,15 +42,19 @@ class TPlayerControl final : public lyrivo::IPlayerControl {
 };
 
 // LYRIVO_GRAB=<file.png>: once start-up and the song on the command line are
-// done, print the time since start, save a picture of the window and quit.
+// done, print the time since start, save a picture of the window and quit;
+// LYRIVO_GRAB_AT=<ms> highlights the syllable sung then first.
 void ArmGrab(lyrivo::TMainForm& window, const QElapsedTimer& clock, const std::string& song) {
   const char* target = std::getenv("LYRIVO_GRAB");
   if (target == nullptr || *target == '\0') return;
   auto* poll = new QTimer(&window);
   poll->setInterval(5);
   QObject::connect(poll, &QTimer::timeout, &window, [&window, &clock, poll, song, target] {
-    if (!window.isVisible() || (!song.empty() && !window.Song().MidiFileLoaded)) return;
+    const QWindow* shown = window.windowHandle();
+    if (shown == nullptr || !shown->isExposed()) return;
+    if (!song.empty() && !window.Song().MidiFileLoaded) return;
     poll->stop();
+    if (const char* at = std::getenv("LYRIVO_GRAB_AT")) window.SelectHyphenAtPosition(std::atoi(at));
     std::fprintf(stderr, "shown with song after %lld ms\n", static_cast<long long>(clock.elapsed()));
     window.grab().save(QString::fromLocal8Bit(target));
     QApplication::exit(0);
@@ -96,8 +101,14 @@ int main(int argc, char** argv) {
 
   std::string song;
   if (argc > 1) song = argv[1];
-  if (!song.empty()) window.Autoload(song);
   window.show();
+  if (!song.empty()) {
+    // Start-up has finished by now, so the song need not wait for the timer's first tick.
+    QTimer::singleShot(0, &window, [&window, song] {
+      window.Autoload(song);
+      window.AutoloadTimerTimer();
+    });
+  }
   ArmGrab(window, clock, song);
   const int rc = QApplication::exec();
 
