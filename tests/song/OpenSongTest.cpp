@@ -97,8 +97,16 @@ TEST_F(OpenSongTest, KaraokeSongGetsTheSyllableConventionsAndItsLyricEventsBack)
   const auto& sentinel = song.HyphenArray[static_cast<std::size_t>(song.HyphenArrayElements)];
   EXPECT_EQ(sentinel.Text, "\r");
   EXPECT_EQ(sentinel.SongPosition, song.MaxSongPosition + 100000);
-  EXPECT_FALSE(song.HyphenArray[4].MTC.empty());
+  EXPECT_EQ(song.HyphenArray[4].MTC, "001.02.240");
   EXPECT_TRUE(CheckLyricsSync(song));
+  // 2400 ticks at 120 beats per minute; the zone after the song's end starts
+  // one millisecond after it.
+  EXPECT_EQ(hooks.SongLength, 2500);
+  EXPECT_EQ(hooks.SliderMaximum, 2500);
+  EXPECT_EQ(hooks.SliderValue, 0);
+  const auto& closing = song.TimeZone.at(static_cast<std::size_t>(song.TimeZoneElements - 1));
+  EXPECT_EQ(closing.SongPosition, song.MaxSongPosition + 1);
+  EXPECT_EQ(closing.Time, 2501);
   EXPECT_TRUE(hooks.Messages.empty());
 
   // The layout saw the lyric events as read; the write-back came after it.
