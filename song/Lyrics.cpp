@@ -457,6 +457,12 @@ std::string NormaliseApostrophes(std::string_view text) {
   out.reserve(text.size());
   std::size_t i = 0;
   while (i < text.size()) {
+    const char c = text[i];
+    if (c != '`' && c != '\xC2' && c != '\xE2') {
+      out += c;
+      ++i;
+      continue;
+    }
     bool replaced = false;
     for (auto mark : kMarks) {
       if (text.substr(i, mark.size()) == mark) {
