@@ -182,19 +182,86 @@ void Encode(TSongStore& song, const Put& put) {
   put(writing);
 }
 
+// Events being merged carry their tick, so that merging touches no node.
+struct TTimed {
+  std::int32_t Tick;
+  const TypMidiEvent* Event;
+};
+using TimedList = std::vector<TTimed>;
+
+TTimed Timed(const TypMidiEvent* e) { return {e->Position, e}; }
+
 // Merges `add` into `merged` by tick: an event goes before the first event at
 // a later tick, so equal ticks keep `merged` first and `add` in its own order.
-void MergeByTick(EventList& merged, const EventList& add) {
+// `out` is scratch space, kept between merges so that its memory is reused.
+void MergeByTick(TimedList& merged, const TimedList& add, TimedList& out) {
   if (add.empty()) return;
-  EventList out;
+  out.clear();
   out.reserve(merged.size() + add.size());
   std::size_t i = 0;
-  for (const TypMidiEvent* e : add) {
-    while (i < merged.size() && merged[i]->Position <= e->Position) out.push_back(merged[i++]);
+  for (const TTimed& e : add) {
+    while (i < merged.size() && merged[i].Tick <= e.Tick) out.push_back(merged[i++]);
     out.push_back(e);
   }
   out.insert(out.end(), merged.begin() + static_cast<std::ptrdiff_t>(i), merged.end());
   merged.swap(out);
+}
+
+// The same as merging `lists` one after another into the first, in one pass
+// when every list is in tick order (as the reader leaves them).
+TimedList MergeAllByTick(std::vector<TimedList>& lists) {
+  if (lists.empty()) return {};
+  const bool sorted = std::all_of(lists.begin(), lists.end(), [](const TimedList& l) {
+    return std::is_sorted(l.begin(), l.end(),
+                          [](const TTimed& a, const TTimed& b) { return a.Tick < b.Tick; });
+  });
+  TimedList merged = std::move(lists.front());
+  if (!sorted) {
+    TimedList scratch;
+    for (std::size_t i = 1; i < lists.size(); ++i) MergeByTick(merged, lists[i], scratch);
+    return merged;
+  }
+  lists.front() = std::move(merged);
+  std::size_t total = 0;
+  for (const auto& l : lists) total += l.size();
+  // Heap of list heads; equal ticks go to the earlier list.
+  struct THead {
+    std::int32_t Tick;
+    std::size_t List;
+    std::size_t At;
+  };
+  auto later = [](const THead& a, const THead& b) {
+    return a.Tick != b.Tick ? a.Tick > b.Tick : a.List > b.List;
+  };
+  std::vector<THead> heap;
+  for (std::size_t i = 0; i < lists.size(); ++i)
+    if (!lists[i].empty()) heap.push_back({lists[i][0].Tick, i, 0});
+  std::make_heap(heap.begin(), heap.end(), later);
+  TimedList out;
+  out.reserve(total);
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    THead& h = heap.back();
+    const TimedList& l = lists[h.List];
+    // Take the whole run of this list that no other list comes before.
+    const std::int32_t limit = heap.size() > 1 ? heap.front().Tick : std::numeric_limits<std::int32_t>::max();
+    const std::size_t otherList = heap.size() > 1 ? heap.front().List : 0;
+    do {
+      out.push_back(l[h.At++]);
+    } while (h.At < l.size() && (l[h.At].Tick < limit || (l[h.At].Tick == limit && h.List < otherList)));
+    if (h.At < l.size()) {
+      h.Tick = l[h.At].Tick;
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else {
+      heap.pop_back();
+    }
+  }
+  return out;
+}
+
+void AppendEvents(EventList& list, const TimedList& timed) {
+  list.reserve(list.size() + timed.size());
+  for (const TTimed& t : timed) list.push_back(t.Event);
 }
 
 // Nodes that the writers add of their own; they live until the file is built.
@@ -307,7 +374,7 @@ void BuildSplit(TSongStore& song, bool german) {
   constexpr std::size_t kTracks = 18;
   constexpr std::size_t kLyricsTrack = 17;
   TOwnEvents own;
-  std::array<EventList, kTracks> events;  // between the head (and name) and the end
+  std::array<TimedList, kTracks> events;  // between the head (and name) and the end
   std::array<std::int32_t, kTracks> counter;
   std::array<std::int16_t, kTracks> patch;
   counter.fill(1);
@@ -318,32 +385,31 @@ void BuildSplit(TSongStore& song, bool german) {
   for (std::size_t s = 0; s < sources; ++s) {
     const PtrMidiEvent head = song.MidiTrack[s].First();
     if (!head) continue;
-    std::array<EventList, kTracks> part;
+    std::array<TimedList, kTracks> part;
+    TimedList scratch;
     for (PtrMidiEvent e = head->Next(); e; e = e->Next()) {
       const int k = SplitTarget(*e);
       if (k < 0) continue;
-      part[k].push_back(e);
+      part[k].push_back(Timed(e));
       ++counter[k];
       if ((e->Command & 0xF0) == 0xC0 && patch[k] == -1) patch[k] = e->Value[0];
     }
     // Several source tracks (format 2, extra chunks) are merged by tick.
-    for (std::size_t k = 0; k < kTracks; ++k) MergeByTick(events[k], part[k]);
+    for (std::size_t k = 0; k < kTracks; ++k) MergeByTick(events[k], part[k], scratch);
   }
 
   if (song.HyphenArrayElements > 0 && lyricsIndex < song.MidiTrack.size() &&
       song.MidiTrack[lyricsIndex].First()) {
     for (PtrMidiEvent e = song.MidiTrack[lyricsIndex].First()->Next(); e; e = e->Next()) {
-      events[kLyricsTrack].push_back(e);
+      events[kLyricsTrack].push_back(Timed(e));
       ++counter[kLyricsTrack];
     }
   }
 
-  InsertHeaderTexts(song, events[0], 0, own);
-
   std::vector<EventList> written;
   for (std::size_t k = 0; k < kTracks; ++k) {
-    if (events[k].empty() || !IsEnd(*events[k].back())) {
-      events[k].push_back(own.Meta(kEndOfTrack, "", song.MaxSongPosition));
+    if (events[k].empty() || !IsEnd(*events[k].back().Event)) {
+      events[k].push_back(Timed(own.Meta(kEndOfTrack, "", song.MaxSongPosition)));
       ++counter[k];
     }
     if (k > 0 && counter[k] <= 2) continue;
@@ -354,7 +420,8 @@ void BuildSplit(TSongStore& song, bool german) {
         name = k == 10 ? DrumKitName(patch[k]) : GSInstrumentNames[static_cast<std::size_t>(patch[k] & 0x7F)];
       list.push_back(own.Meta(kTrackName, std::move(name), 0));
     }
-    list.insert(list.end(), events[k].begin(), events[k].end());
+    AppendEvents(list, events[k]);
+    if (k == 0) InsertHeaderTexts(song, list, 1, own);
     written.push_back(std::move(list));
   }
 
@@ -447,14 +514,15 @@ std::string Format1Message(const TSaveResult& r, const std::string& name, bool g
 void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
   const bool german = song.Settings.German();
   TOwnEvents own;
-  EventList merged{own.Head()};
-  merged.push_back(own.Meta(kTrackName,
-                            song.SongMetaName.empty() ? Utf8ToCp1252(FileStem(NewFileName))
-                                                      : song.SongMetaName,
-                            0));
-  for (const auto& text : EnteredHeaderTexts(song)) merged.push_back(own.Meta(1, text, 0));
+  TimedList merged{Timed(own.Head())};
+  merged.push_back(Timed(own.Meta(kTrackName,
+                                  song.SongMetaName.empty() ? Utf8ToCp1252(FileStem(NewFileName))
+                                                            : song.SongMetaName,
+                                  0)));
+  for (const auto& text : EnteredHeaderTexts(song)) merged.push_back(Timed(own.Meta(1, text, 0)));
 
   bool copyrightKept = false;
+  std::vector<TimedList> lists;
   const std::size_t last = LastTrackIndex(song);
   for (std::size_t t = 0; t < last; ++t) {
     const TMyTrack& track = song.MidiTrack[t];
@@ -471,20 +539,23 @@ void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
     }
     if (e && IsMeta(*e, kCopyright)) copyrightKept = true;
 
-    EventList add;
+    TimedList add;
     for (; e && !IsEnd(*e); e = e->Next()) {
       if (e->Command == 0xFF && e->MType >= 0 && e->MType <= 9 && e->DLength <= 0) continue;
       // Events after the last counted tick (a closing tempo change, a final
       // XF chord) stay, before the end of track.
-      add.push_back(e);
+      add.push_back(Timed(e));
     }
-    MergeByTick(merged, add);
+    lists.push_back(std::move(add));
   }
-  merged.push_back(own.Meta(kEndOfTrack, "", song.MaxSongPosition));
+  lists.insert(lists.begin(), std::move(merged));
+  EventList track;
+  AppendEvents(track, MergeAllByTick(lists));
+  track.push_back(own.Meta(kEndOfTrack, "", song.MaxSongPosition));
 
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 0, 1, song.SourceTimeBase);
-    PutTrackChunk(enc, merged, TEmptyRule::DropEmptyEvents, german);
+    PutTrackChunk(enc, track, TEmptyRule::DropEmptyEvents, german);
   });
 }
 

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <tuple>
 #include <string>
 #include <vector>
 
+#include "song/MidiReader.h"
 #include "song/MidiWriter.h"
+#include "support/FakeVoiceNames.h"
 #include "support/SmfBuilder.h"
 #include "support/SongStoreBuilder.h"
 
@@ -120,6 +125,54 @@ TEST(Format0Writer, MergesTracksByTickLowerTrackFirst) {
                                           .Event(240, {50, 90})
                                           .NoteOff(240, 0, 60, 64)
                                           .NoteOff(0, 1, 50, 64)
+                                          .End());
+  EXPECT_EQ(Format0(song), expected);
+}
+
+TEST(Format0Writer, MergeOfManyTracksKeepsTickThenTrackThenListOrder) {
+  std::mt19937 random(7);
+  std::vector<std::tuple<std::int32_t, int, int>> order;  // tick, track, index
+  constexpr int kTracks = 6;
+  SongStoreBuilder b(1, 480, kTracks);
+  for (int t = 0; t < kTracks; ++t) {
+    std::int32_t tick = 0;
+    for (int i = 0; i < 300; ++i) {
+      tick += static_cast<std::int32_t>(random() % 3);  // many equal ticks
+      b.Channel(t, static_cast<std::uint8_t>(0xB0 | t), static_cast<std::uint8_t>(i % 128),
+                static_cast<std::uint8_t>(i / 128), tick);
+      order.emplace_back(tick, t, i);
+    }
+  }
+  TSongStore song;
+  b.Finish(song);
+  std::sort(order.begin(), order.end());
+
+  TSongStore again;
+  again.SourceData = Format0(song);
+  test::FakeVoiceNames voices;
+  ParseMidiFile(again, voices);
+  std::vector<std::tuple<std::int32_t, int, int>> read;
+  for (PtrMidiEvent e = again.MidiTrack[0].First(); e; e = e->Next())
+    if (e->DType == 1) read.emplace_back(e->Position, e->Command & 0x0F, e->Value[0] + 128 * e->Value[1]);
+  EXPECT_EQ(read, order);
+}
+
+TEST(Format0Writer, EventOutOfOrderStaysBehindItsPredecessor) {
+  TSongStore song;
+  SongStoreBuilder(1, 480, 2)
+      .Channel(0, 0x90, 60, 100, 0)
+      .Channel(0, 0x90, 62, 100, 60)
+      .Channel(0, 0x90, 64, 100, 100)
+      .Channel(1, 0x91, 70, 100, 100)
+      .Channel(1, 0x91, 71, 100, 100)
+      .Finish(song);
+  song.MidiTrack[1].First()->Next()->Next()->Position = 50;
+  const Bytes expected = OneTrackFile(Opening()
+                                          .NoteOn(0, 0, 60, 100)
+                                          .Event(60, {62, 100})
+                                          .Event(40, {64, 100})
+                                          .NoteOn(0, 1, 70, 100)
+                                          .Event(0, {71, 100})
                                           .End());
   EXPECT_EQ(Format0(song), expected);
 }
