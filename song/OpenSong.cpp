@@ -15,13 +15,16 @@
 namespace lyrivo {
 namespace {
 
+EMidiError TooShort(bool german) {
+  return EMidiError(german ? "Fehler in der Mididatei: Datei zu kurz!" : "Error: midi file too short!");
+}
+
 AByte ReadWholeFile(const std::string& path, bool german) {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("Cannot open " + path);
   const std::streamoff size = in.tellg();
   if (size < 0) throw std::runtime_error("Cannot read " + path);
-  if (size < 24)
-    throw EMidiError(german ? "Fehler in der Mididatei: Datei zu kurz!" : "Error: midi file too short!");
+  if (size < 24) throw TooShort(german);
   // Positions and the reader's cursor are 32-bit.
   if (size > std::numeric_limits<std::int32_t>::max())
     throw EMidiError(german ? "Fehler in der Mididatei!" : "Error in midi file!");
@@ -70,6 +73,7 @@ void CompleteSignatureMap(TSongStore& song) {
 }  // namespace
 
 void FixUpSyllables(TSongStore& song) {
+  if (song.HyphenArrayElements <= 0) return;
   auto& h = song.HyphenArray;
   const auto n = static_cast<std::size_t>(song.HyphenArrayElements);
   if (h.size() < n + 1) h.resize(n + 1);
@@ -95,9 +99,7 @@ void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloade
   if (song.MidiFileLoaded) song.ClearMidiMemory();
   song.MidiFileName = fileToOpen;
   song.SourceData = preloaded ? std::move(*preloaded) : ReadWholeFile(fileToOpen, song.Settings.German());
-  if (song.SourceData.size() < 24)
-    throw EMidiError(song.Settings.German() ? "Fehler in der Mididatei: Datei zu kurz!"
-                                            : "Error: midi file too short!");
+  if (song.SourceData.size() < 24) throw TooShort(song.Settings.German());
   ParseMidiFile(song, voices);
   AByte().swap(song.SourceData);
 
