@@ -33,6 +33,8 @@ std::vector<T_StringChords> ToStringChords(std::span<const TChordSourceRow> rows
 
 // Bit i set for a "1" at character i; false for any character other than
 // "0" and "1", which no topology holds.
+constexpr std::uint64_t kTopologyBits = (std::uint64_t{1} << kTopologyLength) - 1;
+
 bool PatternMask(std::string_view pattern, std::uint64_t& mask) {
   mask = 0;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
@@ -44,11 +46,13 @@ bool PatternMask(std::string_view pattern, std::uint64_t& mask) {
   return true;
 }
 
+// Topologies differ mostly by shifts of one shape: mix all bits, then take
+// the high ones.
 std::uint64_t HashMask(std::uint64_t key) {
-  key ^= key >> 29;
+  key ^= key >> 31;
   key *= 0xBF58476D1CE4E5B9ULL;
-  key ^= key >> 32;
-  return key;
+  key ^= key >> 29;
+  return key * 0x9E3779B97F4A7C15ULL;
 }
 
 // The notes of {2..v} that a variant moves up, by size and then
@@ -105,12 +109,17 @@ std::vector<std::string> Variants(const std::string& firstRow) {
 
 class TableWriter {
  public:
-  explicit TableWriter(std::vector<T_ChordsRec>& entries) : entries_(entries) {}
+  TableWriter(std::vector<T_ChordsRec>& entries, std::vector<std::uint64_t>& masks)
+      : entries_(entries), masks_(masks) {}
 
   // Twelve entries, one per root, the item `shift` characters in from the
   // left of a 48-character topology.
   void AddItem(std::string_view item, const std::string& name, std::uint8_t code, std::uint8_t bass) {
+    std::uint64_t itemMask = 0;
+    for (std::size_t i = 0; i < item.size() && i < kTopologyLength; ++i)
+      if (item[i] == '1') itemMask |= std::uint64_t{1} << i;
     for (std::size_t k = 0; k < 12; ++k) {
+      masks_.push_back((itemMask << k) & kTopologyBits);
       T_ChordsRec rec;
       rec.Bass = bass;
       rec.ChordRoot = kXFRootBytes[k];
@@ -127,6 +136,7 @@ class TableWriter {
 
  private:
   std::vector<T_ChordsRec>& entries_;
+  std::vector<std::uint64_t>& masks_;
 };
 
 struct Group {
@@ -173,7 +183,9 @@ TChordTable BuildChordTable(std::span<const T_StringChords> first, std::span<con
   TChordTable table;
   auto& entries = table.ChordsTable;
   entries.reserve(100000);
-  TableWriter out(entries);
+  std::vector<std::uint64_t> masks;
+  masks.reserve(entries.capacity());
+  TableWriter out(entries, masks);
   static const std::string kOctave(12, '0');
 
   for (std::size_t i = 0; i < first.size();) {
@@ -207,7 +219,7 @@ TChordTable BuildChordTable(std::span<const T_StringChords> first, std::span<con
   }
 
   table.ChordsTableCount = static_cast<std::int32_t>(entries.size());
-  table.BuildIndex();
+  table.BuildIndex(masks);
   return table;
 }
 
@@ -222,14 +234,14 @@ const TChordTable& ChordsTable() {
   return table;
 }
 
-void TChordTable::BuildIndex() {
+void TChordTable::BuildIndex(const std::vector<std::uint64_t>& masks) {
   const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, ChordsTable.size() * 2));
   slots_.assign(capacity, Slot{});
   mask_ = capacity - 1;
+  shift_ = 64 - std::countr_zero(capacity);
   for (std::int32_t e = 0; e < ChordsTableCount; ++e) {
-    std::uint64_t key = 0;
-    if (!PatternMask(ChordsTable[static_cast<std::size_t>(e)].Topology, key)) continue;
-    for (std::uint64_t s = HashMask(key) & mask_;; s = (s + 1) & mask_) {
+    const std::uint64_t key = masks[static_cast<std::size_t>(e)];
+    for (std::uint64_t s = HashMask(key) >> shift_;; s = (s + 1) & mask_) {
       Slot& slot = slots_[s];
       if (slot.Entry < 0) {
         slot = {key, e};
@@ -243,7 +255,7 @@ void TChordTable::BuildIndex() {
 std::int32_t TChordTable::Find(std::string_view pattern) const {
   std::uint64_t key = 0;
   if (pattern.size() != kTopologyLength || !PatternMask(pattern, key) || slots_.empty()) return -1;
-  for (std::uint64_t s = HashMask(key) & mask_;; s = (s + 1) & mask_) {
+  for (std::uint64_t s = HashMask(key) >> shift_;; s = (s + 1) & mask_) {
     const Slot& slot = slots_[s];
     if (slot.Entry < 0) return -1;
     if (slot.Key == key) return slot.Entry;

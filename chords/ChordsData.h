@@ -80,7 +80,8 @@ class TChordTable {
 
  private:
   friend TChordTable BuildChordTable(std::span<const T_StringChords>, std::span<const T_StringChords>);
-  void BuildIndex();
+  // masks[e]: bit i set for a "1" at character i of entry e's topology.
+  void BuildIndex(const std::vector<std::uint64_t>& masks);
 
   struct Slot {
     std::uint64_t Key = 0;
@@ -88,6 +89,7 @@ class TChordTable {
   };
   std::vector<Slot> slots_;
   std::uint64_t mask_ = 0;
+  int shift_ = 64;
 };
 
 // Expands two source tables into a table (the groups of each table in order,
