@@ -67,12 +67,15 @@ int RootPitchClass(std::string_view name) {
 
 }  // namespace
 
-void LookupTopology(const TChordTable& table, std::string_view pattern, TChord& chord) {
-  std::int32_t e = table.Find(pattern);
+void LookupTopology(const TChordTable& table, std::string_view pattern, TChord& chord, TLookupMode mode) {
+  const auto find = [&](std::string_view p) {
+    return mode == TLookupMode::Index ? table.Find(p) : table.FindLinear(p);
+  };
+  std::int32_t e = find(pattern);
   if (e < 0 && pattern.size() == kTopologyLength && pattern.substr(36).find('1') == std::string_view::npos) {
     std::string higher(12, '0');
     higher.append(pattern.substr(0, kTopologyLength - 12));
-    e = table.Find(higher);
+    e = find(higher);
   }
   if (e >= 0) {
     const T_ChordsRec& rec = table.ChordsTable[static_cast<std::size_t>(e)];
@@ -93,7 +96,8 @@ void LookupTopology(const TChordTable& table, std::string_view pattern, TChord& 
 
 void RecognizeChord(TChord& chord) { RecognizeChord(ChordsTable(), chord); }
 
-void RecognizeChord(const TChordTable& table, TChord& chord) {
+void RecognizeChord(const TChordTable& table, TChord& chord, TLookupMode mode) {
+  const auto lookup = [&](const std::string& p) { LookupTopology(table, p, chord, mode); };
   chord.Code = std::string(kNoChordCode);
   chord.Name.clear();
   std::string p = ShrinkSilentOctaves(chord.Topology);
@@ -120,7 +124,7 @@ void RecognizeChord(const TChordTable& table, TChord& chord) {
   }
 
   FitTo48(p);
-  LookupTopology(table, p, chord);
+  lookup(p);
 
   // Notes doubled an octave above the note below them are dropped together
   // with the octave, so what lies above moves down.
@@ -132,14 +136,14 @@ void RecognizeChord(const TChordTable& table, TChord& chord) {
       q.erase(pos, 12);
     if (lowAtTwelve) q[0] = '0';
     FitTo48(q);
-    LookupTopology(table, q, chord);
+    lookup(q);
   }
 
   if (Missing(chord) && span >= 25) {
     const auto h = Highest(p);
     Set(p, h, '0');
     Set(p, h - 12, '1');
-    LookupTopology(table, p, chord);
+    lookup(p);
   }
 
   if (!Missing(chord)) return;
@@ -151,11 +155,11 @@ void RecognizeChord(const TChordTable& table, TChord& chord) {
     if (HasNote(p, h - 12)) {
       Set(p, h, '0');
       --n;
-      LookupTopology(table, p, chord);
+      lookup(p);
     } else if (h >= 24 && HasNote(p, h - 24)) {
       Set(p, h, '0');
       --n;
-      LookupTopology(table, p, chord);
+      lookup(p);
     }
   }
   if (!Missing(chord) || n < 4) return;
@@ -165,12 +169,12 @@ void RecognizeChord(const TChordTable& table, TChord& chord) {
   if (HasNote(p, h - 12)) {
     Set(p, h, '0');
     --n;
-    LookupTopology(table, p, chord);
+    lookup(p);
     if (Missing(chord) && n >= 4) {
       h = Highest(p);
       if (h >= 12 && HasNote(p, h - 12)) {
         Set(p, h, '0');
-        LookupTopology(table, p, chord);
+        lookup(p);
       }
     }
     return;
@@ -185,7 +189,7 @@ void RecognizeChord(const TChordTable& table, TChord& chord) {
     p.erase(0, 12);
     FitTo48(p);
   }
-  LookupTopology(table, p, chord);
+  lookup(p);
   // A bass that is the chord's own root is not written twice. Compare
   // pitches, not letters, so that a D under Db7 still shows.
   if (!Missing(chord) && RootPitchClass(chord.Name) != bassClass) {
