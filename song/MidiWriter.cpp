@@ -316,6 +316,12 @@ bool HoldsXFChord(const TMyTrack& track) {
   return false;
 }
 
+bool HoldsLyric(const TMyTrack& track) {
+  for (PtrMidiEvent e = track.First(); e; e = e->Next())
+    if (IsMeta(*e, kLyric) && e->DLength > 0) return true;
+  return false;
+}
+
 // ---- format 1, split by channel ----
 
 constexpr std::array<const char*, 8> kInstrumentPrefixes = {
@@ -398,8 +404,9 @@ void BuildSplit(TSongStore& song, bool german) {
     for (std::size_t k = 0; k < kTracks; ++k) MergeByTick(events[k], part[k], scratch);
   }
 
-  if (song.HyphenArrayElements > 0 && lyricsIndex < song.MidiTrack.size() &&
-      song.MidiTrack[lyricsIndex].First()) {
+  // Lyric events that became no syllable are written too rather than lost.
+  if (lyricsIndex < song.MidiTrack.size() && song.MidiTrack[lyricsIndex].First() &&
+      (song.HyphenArrayElements > 0 || HoldsLyric(song.MidiTrack[lyricsIndex]))) {
     for (PtrMidiEvent e = song.MidiTrack[lyricsIndex].First()->Next(); e; e = e->Next()) {
       events[kLyricsTrack].push_back(Timed(e));
       ++counter[kLyricsTrack];

@@ -16,6 +16,7 @@
 
 #include "song/MidiReader.h"
 #include "song/MidiWriter.h"
+#include "song/OpenSong.h"
 #include "support/FakeVoiceNames.h"
 #include "support/SongEventList.h"
 
@@ -100,6 +101,48 @@ TEST(MidiWriterCorpus, EveryReadableFileSurvivesBothFormats) {
   EXPECT_GT(events, 100000u);
   for (const auto& d : differences) ADD_FAILURE() << d;
   std::cout << "[ corpus   ] " << songs << " songs, " << events << " events, "
+            << differences.size() << " differences\n";
+}
+
+// The same for songs as the whole opening sequence leaves them (lyrics
+// extracted and written back, time map built): what the writer saves reads
+// back as the music the opened song holds.
+TEST(MidiWriterCorpus, OpenedSongsSurviveBothFormats) {
+  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  std::string pattern = (fs::temp_directory_path() / "lyrivo-corpus-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path folder = pattern;
+  const std::string path = (folder / "saved.mid").string();
+
+  test::FakeVoiceNames voices;
+  TNullSongHooks hooks;
+  std::size_t songs = 0, syllables = 0;
+  std::vector<std::string> differences;
+  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
+    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
+    const std::string name = fs::relative(entry.path(), kCorpus).string();
+    TSongStore song;
+    if (!OpenSongData(song, name, LoadFile(entry.path()), voices, hooks).Loaded) continue;
+    ++songs;
+    syllables += static_cast<std::size_t>(std::max(song.HyphenArrayElements, 0));
+    const auto expected = test::SongEventList(song);
+    for (const int format : {0, 1}) {
+      const std::string label = name + " as format " + std::to_string(format);
+      ASSERT_TRUE(Save(song, format, path)) << label;
+      TSongStore again;
+      again.SourceData = LoadFile(path);
+      ParseMidiFile(again, voices);
+      const auto actual = test::SongEventList(again);
+      if (actual != expected)
+        differences.push_back(label + ": lost " + Missing(expected, actual) + ", gained " +
+                              Missing(actual, expected));
+    }
+  }
+  fs::remove_all(folder);
+  EXPECT_GT(songs, 100u);
+  EXPECT_GT(syllables, 1000u);
+  for (const auto& d : differences) ADD_FAILURE() << d;
+  std::cout << "[ corpus   ] " << songs << " opened songs, " << syllables << " syllables, "
             << differences.size() << " differences\n";
 }
 

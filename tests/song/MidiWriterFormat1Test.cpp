@@ -82,6 +82,18 @@ TEST(Format1Split, RoutesMetaAndSystemExclusiveEvents) {
   EXPECT_EQ(Format1(song), expected);
 }
 
+TEST(Format1Split, KeepsLyricEventsThatBecameNoSyllable) {
+  TSongStore song;
+  SongStoreBuilder(0, 480, 1).Channel(0, 0x90, 60, 100, 0).Lyric("/Lyrics", 0).Finish(song);
+  song.HyphenArrayElements = 0;
+  const Bytes expected = SmfBuilder(1, 480)
+                             .Track(Head().End())
+                             .Track(Head().NoteOn(0, 0, 60, 100).End())
+                             .Track(Named("Lyrics").Lyric(0, "/Lyrics").End())
+                             .Build();
+  EXPECT_EQ(Format1(song), expected);
+}
+
 TEST(Format1Split, RoutesInstrumentNamesByTheirChannelNumber) {
   struct Case {
     std::string text;
