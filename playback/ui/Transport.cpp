@@ -1,0 +1,409 @@
+#include "playback/ui/Transport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "app/ui/MainForm.h"
+#include "playback/PositionLabel.h"
+
+namespace lyrivo {
+
+namespace {
+
+constexpr std::int32_t kWindStepMs = 300;
+constexpr std::int32_t kLookAheadMs = 50;
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
+  auto* b = new QPushButton(QString::fromLatin1(text), parent);
+  b->setObjectName(QString::fromLatin1(name));
+  // Keys must keep reaching the window after a click.
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QFrame* MakeLamp(QWidget* parent, const char* name) {
+  auto* f = new QFrame(parent);
+  f->setObjectName(QString::fromLatin1(name));
+  f->setFixedSize(12, 12);
+  return f;
+}
+
+}  // namespace
+
+TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions options)
+    : QObject(&form), form_(form), player_(player), options_(std::move(options)) {
+  if (!options_.EditingText)
+    options_.EditingText = [&form] { return form.DisplayMemo() && !form.DisplayMemo()->isReadOnly(); };
+  QWidget* panel = form.findChild<QWidget*>(QStringLiteral("PanelTop"));
+  if (!panel) panel = &form;
+  PosSlider = form.findChild<QSlider*>(QStringLiteral("PosSlider"));
+  L_SongPosition = form.findChild<QLabel*>(QStringLiteral("L_SongPosition"));
+  if (!PosSlider) {
+    PosSlider = new QSlider(Qt::Horizontal, panel);
+    PosSlider->setObjectName(QStringLiteral("PosSlider"));
+  }
+  if (!L_SongPosition) {
+    L_SongPosition = new QLabel(QString::fromLatin1(kStartLabel), panel);
+    L_SongPosition->setObjectName(QStringLiteral("L_SongPosition"));
+  }
+
+  Btn_Play = MakeButton(panel, "Btn_Play", "Play");
+  Btn_Stop = MakeButton(panel, "Btn_Stop", "Stop");
+  Btn_Rec = MakeButton(panel, "Btn_Rec", "Rec");
+  Btn_Rew = MakeButton(panel, "Btn_Rew", "Rew");
+  Btn_Frwd = MakeButton(panel, "Btn_Frwd", "Frwd");
+  // Tap recording is not part of this build; the button keeps its place.
+  Btn_Rec->setEnabled(false);
+  PlayLED = MakeLamp(panel, "PlayLED");
+  RecLED = MakeLamp(panel, "RecLED");
+  SetLamp(PlayLED, false);
+  SetLamp(RecLED, false);
+  if (auto* row = qobject_cast<QBoxLayout*>(panel->layout())) {
+    int at = 0;
+    for (QWidget* w : {static_cast<QWidget*>(Btn_Play), static_cast<QWidget*>(Btn_Stop),
+                       static_cast<QWidget*>(Btn_Rec), static_cast<QWidget*>(Btn_Rew),
+                       static_cast<QWidget*>(Btn_Frwd), static_cast<QWidget*>(PlayLED),
+                       static_cast<QWidget*>(RecLED)})
+      row->insertWidget(at++, w);
+  }
+
+  connect(Btn_Play, &QPushButton::clicked, this, &TTransport::Btn_PlayClick);
+  connect(Btn_Stop, &QPushButton::clicked, this, &TTransport::Btn_StopClick);
+  connect(Btn_Frwd, &QPushButton::pressed, this, &TTransport::Btn_FrwdMouseDown);
+  connect(Btn_Frwd, &QPushButton::released, this, &TTransport::Btn_FrwdMouseUp);
+  connect(Btn_Rew, &QPushButton::pressed, this, &TTransport::Btn_RewMouseDown);
+  connect(Btn_Rew, &QPushButton::released, this, &TTransport::Btn_RewMouseUp);
+
+  DisplayTimer = new QTimer(this);
+  DisplayTimer->setObjectName(QStringLiteral("DisplayTimer"));
+  DisplayTimer->setInterval(30);
+  connect(DisplayTimer, &QTimer::timeout, this, &TTransport::DisplayTimerTimer);
+  TransportTimer = new QTimer(this);
+  TransportTimer->setObjectName(QStringLiteral("TransportTimer"));
+  TransportTimer->setInterval(1000);  // only the very first wind waits this long
+  connect(TransportTimer, &QTimer::timeout, this, &TTransport::TransportTimerTimer);
+
+  // A committed value seeks; a drag only previews.
+  PosSlider->setTracking(false);
+  PosSlider->setEnabled(true);
+  PosSlider->setFocusPolicy(Qt::NoFocus);
+  PosSlider->installEventFilter(this);
+  AttachSlider();
+  qApp->installEventFilter(this);
+
+  form.SetStopBeforeOpening([this] { StopForSongChange(); });
+}
+
+TTransport::~TTransport() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+bool TTransport::Loaded() const { return form_.Song().MidiFileLoaded; }
+bool TTransport::Playing() const { return player_.PlayerState() == stPlaying; }
+bool TTransport::Editing() const { return options_.EditingText && options_.EditingText(); }
+
+void TTransport::AttachSlider() {
+  if (!onChange_) onChange_ = connect(PosSlider, &QSlider::valueChanged, this, &TTransport::PosSliderChange);
+  if (!onTracking_)
+    onTracking_ = connect(PosSlider, &QSlider::sliderMoved, this, &TTransport::PosSliderTracking);
+}
+
+void TTransport::DetachSlider() {
+  disconnect(onChange_);
+  disconnect(onTracking_);
+  onChange_ = {};
+  onTracking_ = {};
+}
+
+void TTransport::SetLamp(QFrame* lamp, bool on) {
+  const bool play = lamp == PlayLED;
+  const char* colour = play ? (on ? "lime" : "darkgreen") : (on ? "red" : "maroon");
+  lamp->setProperty("lit", on);
+  lamp->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 6px;").arg(QLatin1String(colour)));
+}
+
+void TTransport::SetPopupMenu(bool on) {
+  QPlainTextEdit* memo = form_.DisplayMemo();
+  if (!memo) return;
+  if (on) {
+    memo->setContextMenuPolicy(memoMenu_);
+  } else if (memo->contextMenuPolicy() != Qt::NoContextMenu) {
+    memoMenu_ = memo->contextMenuPolicy();
+    memo->setContextMenuPolicy(Qt::NoContextMenu);
+  }
+}
+
+void TTransport::SetTempoItem(bool on) {
+  if (QAction* tempo = form_.MenuAction(QStringLiteral("MME_Tempo"))) tempo->setEnabled(on);
+}
+
+void TTransport::SetSlider(std::int32_t ms) { PosSlider->setValue(ms); }
+
+void TTransport::ShowLabelAt(std::int32_t ms) {
+  const TSongStore& song = form_.Song();
+  const auto zone = ZoneAtTime(song, ms);
+  if (!zone) return;
+  if (const auto at = MeasureBeatAt(song, *zone, ms))
+    L_SongPosition->setText(QString::fromStdString(PositionLabelText(*at)));
+}
+
+void TTransport::StopForSongChange() {
+  if (Playing()) Btn_StopClick();
+  // A song-end or a running wind must not touch the next song either.
+  player_.StopForSongChange();
+  TransportTimer->stop();
+}
+
+void TTransport::Btn_PlayClick() {
+  if (!Loaded()) return;
+  if (!Playing()) player_.Play();
+  SetLamp(PlayLED, true);
+  SetLamp(RecLED, false);
+  RecordingTiming = false;
+  SetPopupMenu(false);
+  SetTempoItem(false);
+  DetachSlider();
+  DisplayTimer->start();
+}
+
+void TTransport::Btn_StopClick() {
+  if (!Loaded()) return;
+  AttachSlider();
+  DisplayTimer->stop();
+  if (Playing()) {
+    player_.Stop();
+    SetLamp(PlayLED, false);
+    SetLamp(RecLED, false);
+    RecordingTiming = false;
+    SetPopupMenu(true);
+    SetTempoItem(true);
+    if (form_.Song().TextChanged && options_.WriteBackTappedTimes) options_.WriteBackTappedTimes();
+  } else {
+    player_.Stop();
+    player_.TimePosition.store(0);
+    RecordingTiming = false;
+    L_SongPosition->setText(QString::fromLatin1(kStartLabel));
+    SetSlider(0);
+    if (!Editing()) form_.SelectHyphenAtPosition(0);
+  }
+}
+
+void TTransport::DisplayTimerTimer() {
+  if (displayBusy_) return;
+  displayBusy_ = true;
+  const std::int32_t t = player_.Position();
+  TSongStore& song = form_.Song();
+  if (t < player_.SongLength.load() || Playing()) {
+    if (!RecordingTiming && !Editing() && song.dHyphenArrayElements > 0)
+      form_.SelectHyphenAtPosition(t + kLookAheadMs);
+    SetSlider(t);
+    if (const auto zone = ZoneAtTime(song, t)) {
+      if (const auto at = MeasureBeatAt(song, *zone, t + kLookAheadMs)) {
+        // Rewrite only when the beat moved; the last digit tells it.
+        const QString shown = L_SongPosition->text();
+        const int lastDigit = shown.isEmpty() ? -1 : shown.back().digitValue();
+        if (at->Beat != lastDigit) L_SongPosition->setText(QString::fromStdString(PositionLabelText(*at)));
+      }
+    }
+  } else {
+    DisplayTimer->stop();
+    player_.Stop();
+    player_.MoveToPosition(0);
+    song.HyphenArrayCounter = 0;
+    form_.SelectHyphenAtPosition(0);
+    RecordingTiming = false;
+    if (song.TextChanged && options_.WriteBackTappedTimes) options_.WriteBackTappedTimes();
+    SetLamp(PlayLED, false);
+    SetLamp(RecLED, false);
+    SetPopupMenu(true);
+    L_SongPosition->setText(QString::fromLatin1(kStartLabel));
+    SetSlider(0);
+  }
+  displayBusy_ = false;
+}
+
+void TTransport::WindButtonDown(std::int32_t direction) {
+  if (!Loaded()) return;
+  SetLamp(PlayLED, false);
+  SetLamp(RecLED, false);
+  if (TransportTimer->isActive()) return;
+  PlayBeforeSeek = Playing();
+  if (PlayBeforeSeek) Btn_StopClick();
+  DetachSlider();
+  TransportDirection = direction;
+  transportBusy_ = false;
+  TransportTimer->start();
+}
+
+void TTransport::WindButtonUp() {
+  if (!Loaded()) return;
+  TransportTimer->stop();
+  transportBusy_ = false;
+  player_.MoveToPosition(PosSlider->value());
+  if (PlayBeforeSeek) {
+    PlayBeforeSeek = false;
+    Btn_PlayClick();
+  } else {
+    AttachSlider();
+  }
+}
+
+void TTransport::TransportTimerTimer() {
+  if (transportBusy_) return;
+  transportBusy_ = true;
+  const std::int32_t length = std::max(0, player_.SongLength.load());
+  const std::int64_t wanted = std::int64_t{PosSlider->value()} + std::int64_t{TransportDirection} * kWindStepMs;
+  const auto v = static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, 0, length));
+  if (PosSlider->maximum() < v) PosSlider->setMaximum(v);
+  SetSlider(v);
+  player_.MoveToPosition(v);
+  if (form_.Song().HyphenArrayElements > 0) form_.SelectHyphenAtPosition(v);
+  ShowLabelAt(v);
+  TransportTimer->setInterval(CtrlKeyDown ? 5 : ShiftKeyDown ? 20 : 50);
+  transportBusy_ = false;
+}
+
+void TTransport::PosSliderMouseDown() {
+  if (!Loaded()) return;
+  PlayBeforeSeek = Playing();
+  if (PlayBeforeSeek) Btn_StopClick();
+}
+
+void TTransport::PosSliderMouseUp() {
+  if (!Loaded()) {
+    SetSlider(0);
+    return;
+  }
+  TransportTimer->stop();
+  transportBusy_ = false;
+  player_.MoveToPosition(PosSlider->value());
+  if (PlayBeforeSeek) {
+    PlayBeforeSeek = false;
+    Btn_PlayClick();
+  }
+}
+
+void TTransport::PosSliderChange(int value) {
+  if (!Loaded()) {
+    if (value != 0) SetSlider(0);
+    return;
+  }
+  TransportTimer->stop();
+  transportBusy_ = false;
+  player_.MoveToPosition(value);
+}
+
+void TTransport::PosSliderTracking(int value) {
+  if (!Loaded()) return;
+  if (form_.Song().HyphenArrayElements > 0) form_.SelectHyphenAtPosition(value);
+  ShowLabelAt(value);
+}
+
+void TTransport::WindKey(std::int32_t direction, bool autoRepeat) {
+  if (!Loaded() || TransportTimer->isActive()) return;
+  // A held key repeats: only its first press decides whether the playback
+  // resumes at the release.
+  if (!autoRepeat) {
+    PlayBeforeSeek = Playing();
+    if (PlayBeforeSeek) Btn_StopClick();
+  }
+  TransportDirection = direction;
+  transportBusy_ = false;
+  TransportTimer->start();
+}
+
+bool TTransport::FormKeyDown(int key, const QString& text, Qt::KeyboardModifiers modifiers,
+                             bool autoRepeat) {
+  if (Editing()) return false;
+  // The menu bar's Alt navigation stays with the menu bar.
+  if (key == Qt::Key_Alt || key == Qt::Key_Meta || modifiers.testAnyFlags(Qt::AltModifier | Qt::MetaModifier))
+    return false;
+  const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (!RecordingTiming) Btn_PlayClick();
+      return true;
+    case Qt::Key_PageUp:
+      if (!RecordingTiming) WindKey(+1, autoRepeat);
+      return true;
+    case Qt::Key_PageDown:
+      WindKey(-1, autoRepeat);
+      RecordingTiming = false;
+      return true;
+    case Qt::Key_Shift:
+      ShiftKeyDown = true;
+      return true;
+    case Qt::Key_Control:
+      CtrlKeyDown = true;
+      return true;
+    default:
+      break;
+  }
+  if (keypad && key == Qt::Key_Plus) {
+    if (!RecordingTiming) WindKey(+1, autoRepeat);
+    return true;
+  }
+  if (keypad && key == Qt::Key_Minus) {
+    WindKey(-1, autoRepeat);
+    RecordingTiming = false;
+    return true;
+  }
+  if (!RecordingTiming && text.size() == 1) {
+    const QChar c = text.front();
+    if (c == QLatin1Char('P') || c == QLatin1Char('p')) Btn_PlayClick();
+    if (c == QLatin1Char('S') || c == QLatin1Char('s')) Btn_StopClick();
+  }
+  return true;
+}
+
+void TTransport::FormKeyUp(int key, Qt::KeyboardModifiers modifiers, bool autoRepeat) {
+  if (autoRepeat) return;
+  const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
+  const bool wind = key == Qt::Key_PageUp || key == Qt::Key_PageDown ||
+                    (keypad && (key == Qt::Key_Plus || key == Qt::Key_Minus));
+  // The first wind step's slider change already stopped the timer; the
+  // release must still resume a playback that the press paused.
+  if (wind && Loaded() && (TransportTimer->isActive() || PlayBeforeSeek)) {
+    TransportTimer->stop();
+    transportBusy_ = false;
+    player_.MoveToPosition(PosSlider->value());
+    if (PlayBeforeSeek) {
+      PlayBeforeSeek = false;
+      Btn_PlayClick();
+    }
+  }
+  if (key == Qt::Key_Shift) ShiftKeyDown = false;
+  if (key == Qt::Key_Control) CtrlKeyDown = false;
+}
+
+bool TTransport::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == PosSlider) {
+    if (event->type() == QEvent::MouseButtonPress) {
+      PosSliderMouseDown();
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      // After the slider has taken its new value.
+      QMetaObject::invokeMethod(this, &TTransport::PosSliderMouseUp, Qt::QueuedConnection);
+    }
+  }
+  if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != &form_) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (event->type() == QEvent::KeyPress)
+    return FormKeyDown(key->key(), key->text(), key->modifiers(), key->isAutoRepeat());
+  FormKeyUp(key->key(), key->modifiers(), key->isAutoRepeat());
+  return false;
+}
+
+}  // namespace lyrivo

@@ -1,0 +1,286 @@
+#include "playback/ui/Transport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "app/ui/MainForm.h"
+#include "playback/PlayerFakes.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+class QuietBoxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
+  bool YesNo(QWidget*, const std::string&) override { return true; }
+  std::vector<std::string> Shown;
+};
+
+class PlayerControl final : public IPlayerControl {
+ public:
+  TMidiPlayer* Player = nullptr;
+  bool Playing() const override { return Player->PlayerState() == stPlaying; }
+  void StopForSongChange() override { Player->StopForSongChange(); }
+  std::int32_t Position() const override { return Player->Position(); }
+  void SetPosition(std::int32_t ms) override { Player->TimePosition.store(ms); }
+  void MoveToPosition(std::int32_t ms) override { Player->MoveToPosition(ms); }
+  void SetSongLength(std::int32_t ms) override { Player->SetSongLength(ms); }
+};
+
+constexpr std::int32_t kLength = 4000;
+
+// A window with a 4/4 song at 120 bpm, a player stepped by hand on a fake
+// clock, and the transport between them.
+class TransportTest : public ::testing::Test {
+ protected:
+  TransportTest() {
+    std::filesystem::create_directories(dir.Path() / "Documents");
+    TMainFormOptions options;
+    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    options.SystemLanguage = "en-US";
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    options.Player = &control;
+    form = std::make_unique<TMainForm>(options);
+    TSongStore& song = form->Song();
+    test::SongBuilder()
+        .Track({{0, {0xC0, 5}}, {1000, {0x90, 60, 100}}, {2000, {0x80, 60, 0}}, {3000, {0x90, 62, 100}}})
+        .Into(song, kLength);
+    TTimeZone zone;
+    zone.Measure = 1;
+    zone.Beat = 1;
+    zone.TS_Numerator = 4;
+    zone.TS_Denominator = 4;
+    zone.TempoLongInt = 500000;
+    song.TimeZone = {zone};
+    song.TimeZoneElements = 1;
+    dest.names = {"Synth"};
+    player = std::make_unique<TMidiPlayer>(song, clock, dest, queue, false);
+    control.Player = player.get();
+    player->SetSongLength(kLength);
+    player->OpenMidiOutput(0);
+    transport = std::make_unique<TTransport>(*form, *player);
+    form->SetPosSlider(0, kLength);
+  }
+  ~TransportTest() override {
+    transport.reset();
+    form.reset();
+  }
+
+  // Song time passes with a player step each millisecond and, while it
+  // runs, a display tick every 30 ms.
+  void Run(std::int32_t ms) {
+    for (std::int32_t i = 1; i <= ms; ++i) {
+      clock.Advance(1);
+      player->PlayMidiData();
+      if (i % 30 == 0 && transport->DisplayTimer->isActive()) transport->DisplayTimerTimer();
+    }
+  }
+  std::string Label() const { return transport->L_SongPosition->text().toStdString(); }
+  bool Lit(QFrame* lamp) const { return lamp->property("lit").toBool(); }
+  void Key(QEvent::Type type, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QKeyEvent event(type, key, mods, text);
+    QApplication::sendEvent(form->DisplayMemo(), &event);
+  }
+
+  test::TempDir dir;
+  QuietBoxes boxes;
+  PlayerControl control;
+  test::FakeStopWatch clock;
+  test::FakeDestinations dest;
+  TMessageQueue queue;
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TMidiPlayer> player;
+  std::unique_ptr<TTransport> transport;
+};
+
+TEST_F(TransportTest, StopPausesWhereItIsAndASecondStopReturnsToTheStart) {
+  transport->Btn_Play->click();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_TRUE(Lit(transport->PlayLED));
+  EXPECT_TRUE(transport->DisplayTimer->isActive());
+  EXPECT_FALSE(form->MenuAction("MME_Tempo")->isEnabled());
+  Run(1000);
+  transport->DisplayTimerTimer();
+  EXPECT_EQ(transport->PosSlider->value(), 1000);
+  EXPECT_EQ(Label(), "1.03");
+
+  transport->Btn_Stop->click();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(player->Position(), 1000);
+  EXPECT_EQ(Label(), "1.03");
+  EXPECT_EQ(transport->PosSlider->value(), 1000);
+  EXPECT_FALSE(Lit(transport->PlayLED));
+  EXPECT_FALSE(transport->DisplayTimer->isActive());
+
+  transport->Btn_Stop->click();
+  EXPECT_EQ(player->Position(), 0);
+  EXPECT_EQ(Label(), "1:01");
+  EXPECT_EQ(transport->PosSlider->value(), 0);
+  EXPECT_EQ(form->Song().MidiTrack[0].TrkPlayEvent->TimePosition, 0);
+}
+
+TEST_F(TransportTest, LabelRunsFiftyMsAheadAndKeepsTheStartTextUntilTheBeatMoves) {
+  transport->Btn_Play->click();
+  const std::pair<std::int32_t, const char*> ticks[] = {
+      {100, "1:01"}, {449, "1:01"}, {450, "1.02"}, {1949, "1.04"}, {1950, "2.01"}, {3500, "2.04"}};
+  std::int32_t now = 0;
+  for (const auto& [t, text] : ticks) {
+    Run(t - now);
+    now = t;
+    transport->DisplayTimerTimer();
+    EXPECT_EQ(Label(), text) << t;
+  }
+}
+
+TEST_F(TransportTest, SongEndingByItselfReturnsEverythingToTheStart) {
+  transport->Btn_Play->click();
+  Run(kLength + 101);
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  transport->DisplayTimerTimer();
+  EXPECT_FALSE(transport->DisplayTimer->isActive());
+  EXPECT_EQ(player->Position(), 0);
+  EXPECT_EQ(Label(), "1:01");
+  EXPECT_EQ(transport->PosSlider->value(), 0);
+  EXPECT_FALSE(Lit(transport->PlayLED));
+}
+
+TEST_F(TransportTest, WindingStepsThreeHundredMsAtTheIntervalOfTheHeldKeys) {
+  transport->Btn_Play->click();
+  Run(1020);  // the slider follows at the last display tick, 1020 ms
+  transport->Btn_FrwdMouseDown();
+  EXPECT_EQ(player->PlayerState(), stStopped);  // paused for the wind
+  EXPECT_EQ(transport->TransportTimer->interval(), 1000);  // the very first wind
+  struct Step {
+    bool shift, ctrl;
+    int interval;
+  };
+  std::int32_t expected = 1020;
+  for (const Step s : {Step{false, false, 50}, Step{true, false, 20}, Step{true, true, 5}, Step{false, true, 5}}) {
+    transport->ShiftKeyDown = s.shift;
+    transport->CtrlKeyDown = s.ctrl;
+    transport->TransportTimerTimer();
+    expected += 300;
+    EXPECT_EQ(transport->PosSlider->value(), expected);
+    EXPECT_EQ(player->Position(), expected);
+    EXPECT_EQ(transport->TransportTimer->interval(), s.interval);
+  }
+  EXPECT_EQ(Label(), "2.01");  // 2220 ms, no look-ahead
+  transport->Btn_FrwdMouseUp();
+  EXPECT_FALSE(transport->TransportTimer->isActive());
+  EXPECT_EQ(player->PlayerState(), stPlaying);  // resumed where the wind ended
+  EXPECT_EQ(player->Position(), 2220);
+  // The next wind starts with the last interval.
+  transport->Btn_RewMouseDown();
+  EXPECT_EQ(transport->TransportTimer->interval(), 5);
+  for (int i = 0; i < 10; ++i) transport->TransportTimerTimer();
+  EXPECT_EQ(transport->PosSlider->value(), 0);
+  transport->Btn_RewMouseUp();
+  transport->Btn_Stop->click();
+  transport->Btn_FrwdMouseDown();
+  for (int i = 0; i < 20; ++i) transport->TransportTimerTimer();
+  EXPECT_EQ(transport->PosSlider->value(), kLength);
+  transport->Btn_FrwdMouseUp();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+}
+
+TEST_F(TransportTest, SliderSeeksWhenCommittedAndOnlyPreviewsWhileDragged) {
+  transport->PosSlider->setValue(2500);
+  EXPECT_EQ(player->Position(), 2500);
+  EXPECT_EQ(form->Song().MidiTrack[0].TrkPlayEvent->TimePosition, 3000);
+  transport->PosSliderTracking(1000);
+  EXPECT_EQ(Label(), "1.03");
+  EXPECT_EQ(player->Position(), 2500);
+
+  // While playing the slider follows the song and does not seek.
+  transport->Btn_Play->click();
+  Run(100);
+  transport->PosSlider->setValue(500);
+  EXPECT_EQ(player->Position(), 2600);
+
+  // Grabbing it pauses; letting go resumes at the new place.
+  transport->PosSliderMouseDown();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  transport->PosSlider->setValue(3200);
+  transport->PosSliderMouseUp();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(player->Position(), 3200);
+}
+
+TEST_F(TransportTest, KeysPlayStopAndWindUnlessTheLyricsAreEdited) {
+  Key(QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  Run(510);
+  Key(QEvent::KeyPress, Qt::Key_S, QStringLiteral("S"));
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  Key(QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+
+  Key(QEvent::KeyPress, Qt::Key_Shift, {}, Qt::ShiftModifier);
+  EXPECT_TRUE(transport->ShiftKeyDown);
+  Key(QEvent::KeyPress, Qt::Key_PageUp);
+  EXPECT_TRUE(transport->TransportTimer->isActive());
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  transport->TransportTimerTimer();
+  EXPECT_EQ(transport->TransportTimer->interval(), 20);
+  // Each repeat of the held key winds one more step; the slider's change
+  // stops the timer in between.
+  EXPECT_FALSE(transport->TransportTimer->isActive());
+  QKeyEvent repeat(QEvent::KeyPress, Qt::Key_PageUp, Qt::NoModifier, QString(), true);
+  QApplication::sendEvent(form->DisplayMemo(), &repeat);
+  transport->TransportTimerTimer();
+  Key(QEvent::KeyRelease, Qt::Key_PageUp);
+  EXPECT_FALSE(transport->TransportTimer->isActive());
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(player->Position(), 1110);  // two steps on from 510
+  Key(QEvent::KeyRelease, Qt::Key_Shift);
+  EXPECT_FALSE(transport->ShiftKeyDown);
+
+  Key(QEvent::KeyPress, Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier);
+  EXPECT_TRUE(transport->TransportTimer->isActive());
+  Key(QEvent::KeyRelease, Qt::Key_Minus, QStringLiteral("-"), Qt::KeypadModifier);
+  transport->Btn_Stop->click();
+
+  // Editing: the keys belong to the text.
+  form->DisplayMemo()->setReadOnly(false);
+  Key(QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  form->DisplayMemo()->setReadOnly(true);
+}
+
+TEST_F(TransportTest, NothingMovesWithoutASong) {
+  form->Song().MidiFileLoaded = false;
+  transport->Btn_Play->click();
+  transport->Btn_FrwdMouseDown();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_FALSE(transport->TransportTimer->isActive());
+  transport->PosSlider->setValue(1000);
+  EXPECT_EQ(transport->PosSlider->value(), 0);
+}
+
+TEST_F(TransportTest, StopForSongChangeLeavesAPause) {
+  transport->Btn_Play->click();
+  Run(300);
+  transport->StopForSongChange();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(player->Position(), 300);
+  EXPECT_FALSE(transport->DisplayTimer->isActive());
+  EXPECT_FALSE(Lit(transport->PlayLED));
+  EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled() || !TMainForm::Wanted(form->MenuAction("MME_Tempo")));
+}
+
+}  // namespace
+}  // namespace lyrivo
