@@ -52,7 +52,10 @@ TSongStore& GeneratedSong() {
           const auto key = static_cast<std::uint8_t>(36 + (i * 7 + t) % 48);
           if (i % 3 == 0) tick += 240;
           switch (i % 10) {
-            case 0: track.Append(lyrivo::NewChannelEvent(0xC0 | ch, static_cast<std::uint8_t>(i % 128), 0, tick)); break;
+            case 0:
+              track.Append(
+                  lyrivo::NewChannelEvent(0xC0 | ch, static_cast<std::uint8_t>(i % 128), 0, tick));
+              break;
             case 1: track.Append(lyrivo::NewChannelEvent(0xB0 | ch, 7, 100, tick)); break;
             case 2: track.Append(lyrivo::NewChannelEvent(0xE0 | ch, 0, 64, tick)); break;
             default:

@@ -144,8 +144,7 @@ void PutEvent(TMidiEncoder& enc, const TypMidiEvent& e, TTrackCoder& st, TEmptyR
       }
       break;
     }
-    default:
-      ThrowCodingError(german);
+    default: ThrowCodingError(german);
   }
   st.RunningStatus = 0;
 }
@@ -161,7 +160,8 @@ void PutTrackChunk(TMidiEncoder& enc, const EventList& events, TEmptyRule rule, 
   enc.Patch32(lengthAt, static_cast<std::uint32_t>(length));
 }
 
-void PutHeader(TMidiEncoder& enc, std::uint16_t format, std::size_t tracks, std::uint16_t division) {
+void PutHeader(TMidiEncoder& enc, std::uint16_t format, std::size_t tracks,
+               std::uint16_t division) {
   enc.PutBytes(std::string_view("MThd\0\0\0\6", 8));
   enc.PutByte(static_cast<std::uint8_t>(format >> 8));
   enc.PutByte(static_cast<std::uint8_t>(format));
@@ -215,13 +215,11 @@ TimedList MergeAllByTick(std::vector<TimedList>& lists) {
     return std::is_sorted(l.begin(), l.end(),
                           [](const TTimed& a, const TTimed& b) { return a.Tick < b.Tick; });
   });
-  TimedList merged = std::move(lists.front());
   if (!sorted) {
-    TimedList scratch;
+    TimedList merged = std::move(lists.front()), scratch;
     for (std::size_t i = 1; i < lists.size(); ++i) MergeByTick(merged, lists[i], scratch);
     return merged;
   }
-  lists.front() = std::move(merged);
   std::size_t total = 0;
   for (const auto& l : lists) total += l.size();
   // Heap of list heads; equal ticks go to the earlier list.
@@ -243,12 +241,13 @@ TimedList MergeAllByTick(std::vector<TimedList>& lists) {
     std::pop_heap(heap.begin(), heap.end(), later);
     THead& h = heap.back();
     const TimedList& l = lists[h.List];
-    // Take the whole run of this list that no other list comes before.
-    const std::int32_t limit = heap.size() > 1 ? heap.front().Tick : std::numeric_limits<std::int32_t>::max();
-    const std::size_t otherList = heap.size() > 1 ? heap.front().List : 0;
+    // Take the whole run of this list that comes before the next list's head.
+    const bool alone = heap.size() == 1;
+    const std::int32_t limit = alone ? std::numeric_limits<std::int32_t>::max() : heap.front().Tick;
+    const bool winsTies = alone || h.List < heap.front().List;
     do {
       out.push_back(l[h.At++]);
-    } while (h.At < l.size() && (l[h.At].Tick < limit || (l[h.At].Tick == limit && h.List < otherList)));
+    } while (h.At < l.size() && (l[h.At].Tick < limit || (l[h.At].Tick == limit && winsTies)));
     if (h.At < l.size()) {
       h.Tick = l[h.At].Tick;
       std::push_heap(heap.begin(), heap.end(), later);
@@ -287,7 +286,8 @@ std::vector<std::string> EnteredHeaderTexts(const TSongStore& song) {
 }
 
 // Puts the header texts behind the track names at tick 0 of a format-1 conductor.
-void InsertHeaderTexts(const TSongStore& song, EventList& events, std::size_t from, TOwnEvents& own) {
+void InsertHeaderTexts(const TSongStore& song, EventList& events, std::size_t from,
+                       TOwnEvents& own) {
   const auto texts = EnteredHeaderTexts(song);
   if (texts.empty()) return;
   std::size_t at = from;
@@ -297,7 +297,7 @@ void InsertHeaderTexts(const TSongStore& song, EventList& events, std::size_t fr
   events.insert(events.begin() + static_cast<std::ptrdiff_t>(at), add.begin(), add.end());
 }
 
-std::size_t LastTrackIndex(const TSongStore& song) {
+std::size_t TrackCount(const TSongStore& song) {
   // The lyrics track is entry NumberOfSourceTracks; never read past the array.
   return std::min<std::size_t>(song.NumberOfSourceTracks + std::size_t{1}, song.MidiTrack.size());
 }
@@ -350,14 +350,18 @@ int SplitTarget(const TypMidiEvent& e) {
   if (e.Command == 0xF0 || e.Command == 0xF7) return 10;
   if (e.Command != 0xFF) return -1;
   switch (e.MType) {
-    case 1: case 6: case 7: case 75: case 127:
-      return 1;
-    case 3: case 81: case 84: case 88: case 89:
-      return 0;
-    case kInstrumentName:
-      return InstrumentNameTrack(DataOf(e));
-    default:
-      return -1;
+    case 1:
+    case 6:
+    case 7:
+    case 75:
+    case 127: return 1;
+    case 3:
+    case 81:
+    case 84:
+    case 88:
+    case 89: return 0;
+    case kInstrumentName: return InstrumentNameTrack(DataOf(e));
+    default: return -1;
   }
 }
 
@@ -424,7 +428,8 @@ void BuildSplit(TSongStore& song, bool german) {
     if (k >= 1 && k <= 16) {
       std::string name;
       if (patch[k] >= 0)
-        name = k == 10 ? DrumKitName(patch[k]) : GSInstrumentNames[static_cast<std::size_t>(patch[k] & 0x7F)];
+        name = k == 10 ? DrumKitName(patch[k])
+                       : GSInstrumentNames[static_cast<std::size_t>(patch[k] & 0x7F)];
       list.push_back(own.Meta(kTrackName, std::move(name), 0));
     }
     AppendEvents(list, events[k]);
@@ -451,8 +456,8 @@ bool IsEmptyLyricsTrack(const TMyTrack& track) {
 void BuildTrackByTrack(TSongStore& song, bool german) {
   TOwnEvents own;
   std::vector<EventList> written;
-  const std::size_t last = LastTrackIndex(song);
-  for (std::size_t t = 0; t < last; ++t) {
+  const std::size_t tracks = TrackCount(song);
+  for (std::size_t t = 0; t < tracks; ++t) {
     const TMyTrack& track = song.MidiTrack[t];
     if (!track.First() || IsEmptyLyricsTrack(track)) continue;
     EventList list;
@@ -498,8 +503,7 @@ std::string Format0Message(const TSaveResult& r, const std::string& name, bool g
   }
 }
 
-std::string Format1Message(const TSaveResult& r, const std::string& name, bool german,
-                           bool split) {
+std::string Format1Message(const TSaveResult& r, const std::string& name, bool german, bool split) {
   const std::string q = Quoted(name);
   switch (r.Stage) {
     case TSaveStage::Write:
@@ -522,16 +526,15 @@ void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
   const bool german = song.Settings.German();
   TOwnEvents own;
   TimedList merged{Timed(own.Head())};
-  merged.push_back(Timed(own.Meta(kTrackName,
-                                  song.SongMetaName.empty() ? Utf8ToCp1252(FileStem(NewFileName))
-                                                            : song.SongMetaName,
-                                  0)));
+  merged.push_back(Timed(own.Meta(
+      kTrackName,
+      song.SongMetaName.empty() ? Utf8ToCp1252(FileStem(NewFileName)) : song.SongMetaName, 0)));
   for (const auto& text : EnteredHeaderTexts(song)) merged.push_back(Timed(own.Meta(1, text, 0)));
 
   bool copyrightKept = false;
   std::vector<TimedList> lists;
-  const std::size_t last = LastTrackIndex(song);
-  for (std::size_t t = 0; t < last; ++t) {
+  const std::size_t tracks = TrackCount(song);
+  for (std::size_t t = 0; t < tracks; ++t) {
     const TMyTrack& track = song.MidiTrack[t];
     if (!track.First()) continue;
     // The count ignores most meta events; a track of XF chords alone still counts.

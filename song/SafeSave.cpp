@@ -1,20 +1,23 @@
 #include "song/SafeSave.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <random>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace lyrivo {
 
 int IFileOps::OpenNew(const std::string& path, int mode) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
 }
-ssize_t IFileOps::Write(int fd, const void* data, std::size_t size) { return ::write(fd, data, size); }
+ssize_t IFileOps::Write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
 int IFileOps::Sync(int fd) { return ::fsync(fd); }
 int IFileOps::Close(int fd) { return ::close(fd); }
 int IFileOps::Rename(const std::string& from, const std::string& to) {
@@ -67,7 +70,7 @@ TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t
     return Failed(result, TSaveStage::Create, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
 
   const auto slash = real.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : real.substr(0, slash + 1);
+  const std::string folder = slash == std::string::npos ? "" : real.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   // A hidden name that stays within NAME_MAX however long the target's is.
   const std::string stem = folder + "." + name.substr(0, 200) + ".";
@@ -115,7 +118,7 @@ TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t
   if (ops.Sync(fd) != 0) return discard(TSaveStage::Write, errno, true);
   if (ops.Close(fd) != 0) return discard(TSaveStage::Write, errno, false);
   if (ops.Rename(temp, real) != 0) return discard(TSaveStage::Create, errno, false);
-  SyncFolder(folder);
+  SyncFolder(folder.empty() ? "." : folder);
   return result;
 }
 

@@ -3,11 +3,12 @@
 // the temporary file renamed over the target.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
-#include <sys/types.h>
 
 namespace lyrivo {
 
@@ -28,9 +29,9 @@ IFileOps& PosixFileOps();
 
 enum class TSaveStage {
   Done,
-  Create,   // the temporary file could not be made, or it could not replace the target
-  Write,    // an input/output error while writing, flushing or closing
-  Short,    // the disk took fewer bytes than the file holds
+  Create,  // the temporary file could not be made, or it could not replace the target
+  Write,   // an input/output error while writing, flushing or closing
+  Short,   // the disk took fewer bytes than the file holds
 };
 
 struct TSaveResult {

@@ -43,7 +43,8 @@ std::string Missing(const std::vector<std::string>& a, const std::vector<std::st
   std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(gone));
   std::ostringstream out;
   out << gone.size();
-  for (std::size_t i = 0; i < std::min<std::size_t>(gone.size(), 3); ++i) out << " [" << gone[i] << "]";
+  for (std::size_t i = 0; i < std::min<std::size_t>(gone.size(), 3); ++i)
+    out << " [" << gone[i] << "]";
   return out.str();
 }
 
@@ -100,8 +101,8 @@ TEST(MidiWriterCorpus, EveryReadableFileSurvivesBothFormats) {
   EXPECT_GT(songs, 100u);
   EXPECT_GT(events, 100000u);
   for (const auto& d : differences) ADD_FAILURE() << d;
-  std::cout << "[ corpus   ] " << songs << " songs, " << events << " events, "
-            << differences.size() << " differences\n";
+  std::cout << "[ corpus   ] " << songs << " songs, " << events << " events, " << differences.size()
+            << " differences\n";
 }
 
 // The same for songs as the whole opening sequence leaves them (lyrics

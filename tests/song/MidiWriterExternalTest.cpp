@@ -29,7 +29,8 @@ std::string RunCommand(const std::string& command) {
   std::string out;
   if (!pipe) return out;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
+    out.append(buffer, n);
   return out;
 }
 
@@ -54,7 +55,8 @@ std::string Unquote(const std::string& quoted) {
     if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
       out += '\\';
       ++i;
-    } else if (s[i] == '\\' && i + 3 < s.size() + 1 && std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
+    } else if (s[i] == '\\' && i + 3 < s.size() + 1 &&
+               std::isdigit(static_cast<unsigned char>(s[i + 1]))) {
       out += static_cast<char>(std::stoi(s.substr(i + 1, 3), nullptr, 8));
       i += 3;
     } else {
@@ -76,16 +78,26 @@ std::vector<std::string> ReadWithMidicsv(const std::string& path) {
     std::replace(args.begin(), args.end(), ',', ' ');
     std::string compact;
     for (std::istringstream in(args); in >> args;) compact += (compact.empty() ? "" : " ") + args;
-    if (type == "Note_on_c") lines.push_back(tick + "on " + compact);
-    else if (type == "Note_off_c") lines.push_back(tick + "off " + compact);
-    else if (type == "Poly_aftertouch_c") lines.push_back(tick + "poly " + compact);
-    else if (type == "Control_c") lines.push_back(tick + "cc " + compact);
-    else if (type == "Program_c") lines.push_back(tick + "prog " + compact);
-    else if (type == "Channel_aftertouch_c") lines.push_back(tick + "pres " + compact);
-    else if (type == "Pitch_bend_c") lines.push_back(tick + "bend " + compact);
-    else if (type == "Tempo") lines.push_back(tick + "tempo " + compact);
-    else if (type == "Time_signature") lines.push_back(tick + "timesig " + compact);
-    else if (type == "Lyric_t") lines.push_back(tick + "lyric " + Unquote(f[3]));
+    if (type == "Note_on_c")
+      lines.push_back(tick + "on " + compact);
+    else if (type == "Note_off_c")
+      lines.push_back(tick + "off " + compact);
+    else if (type == "Poly_aftertouch_c")
+      lines.push_back(tick + "poly " + compact);
+    else if (type == "Control_c")
+      lines.push_back(tick + "cc " + compact);
+    else if (type == "Program_c")
+      lines.push_back(tick + "prog " + compact);
+    else if (type == "Channel_aftertouch_c")
+      lines.push_back(tick + "pres " + compact);
+    else if (type == "Pitch_bend_c")
+      lines.push_back(tick + "bend " + compact);
+    else if (type == "Tempo")
+      lines.push_back(tick + "tempo " + compact);
+    else if (type == "Time_signature")
+      lines.push_back(tick + "timesig " + compact);
+    else if (type == "Lyric_t")
+      lines.push_back(tick + "lyric " + Unquote(f[3]));
     else if (type == "Key_signature") {
       const auto k = Split(f[3], 2);
       lines.push_back(tick + "key " + k[0] + (k[1] == "\"minor\"" ? " 1" : " 0"));
@@ -133,7 +145,8 @@ std::vector<std::string> ReadWithMido(const std::string& path, const fs::path& f
   const fs::path script = folder / "read.py";
   std::ofstream(script) << kMidoScript;
   std::vector<std::string> lines;
-  std::istringstream out(RunCommand("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1"));
+  std::istringstream out(
+      RunCommand("/usr/bin/python3 '" + script.string() + "' '" + path + "' 2>&1"));
   for (std::string line; std::getline(out, line);) lines.push_back(line);
   std::sort(lines.begin(), lines.end());
   return lines;
@@ -177,7 +190,8 @@ void RichSong(TSongStore& song, std::uint8_t format) {
 class ExternalReaders : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (RunCommand("command -v midicsv").empty() || RunCommand("/usr/bin/python3 -c 'import mido' 2>&1") != "")
+    if (RunCommand("command -v midicsv").empty() ||
+        RunCommand("/usr/bin/python3 -c 'import mido' 2>&1") != "")
       FAIL() << "midicsv or python3-mido is missing: run scripts/setup.sh";
     std::string pattern = (fs::temp_directory_path() / "lyrivo-external-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "song/MidiReader.h"
@@ -29,9 +29,7 @@ Bytes Format0(TSongStore& song, const std::string& name = "/songs/Song.mid") {
 Bytes OneTrackFile(const SmfTrack& track) { return SmfBuilder(0, 480).Track(track).Build(); }
 
 // The start every format-0 file of a song named "Song" shares.
-SmfTrack Opening() {
-  return SmfTrack().Meta(0, 0x21, Bytes{0x00}).TrackName(0, "Song");
-}
+SmfTrack Opening() { return SmfTrack().Meta(0, 0x21, Bytes{0x00}).TrackName(0, "Song"); }
 
 TEST(VarLen, EncodesSevenBitGroupsWithoutUpperBound) {
   struct Case {
@@ -76,10 +74,8 @@ TEST(Format0Writer, FarDeltaTakesFiveBytes) {
       .Channel(0, 0x90, 60, 100, 0)
       .Channel(0, 0x90, 62, 100, 268435456)
       .Finish(song);
-  const Bytes expected = OneTrackFile(Opening()
-                                          .NoteOn(0, 0, 60, 100)
-                                          .Raw({0x81, 0x80, 0x80, 0x80, 0x00, 62, 100})
-                                          .End());
+  const Bytes expected = OneTrackFile(
+      Opening().NoteOn(0, 0, 60, 100).Raw({0x81, 0x80, 0x80, 0x80, 0x00, 62, 100}).End());
   EXPECT_EQ(Format0(song), expected);
 }
 
@@ -87,7 +83,7 @@ TEST(Format0Writer, RunningStatusStopsAtEveryMetaEvent) {
   TSongStore song;
   SongStoreBuilder(0, 480, 1)
       .Channel(0, 0x90, 60, 100, 0)
-      .Channel(0, 0x90, 64, 100, 0)   // same status: data only
+      .Channel(0, 0x90, 64, 100, 0)  // same status: data only
       .Meta(0, 0x51, "\x07\xA1\x20", 10)
       .Channel(0, 0x90, 67, 100, 10)  // after a meta event: status again
       .Channel(0, 0x91, 67, 100, 20)
@@ -105,8 +101,7 @@ TEST(Format0Writer, RunningStatusStopsAtEveryMetaEvent) {
 TEST(Format0Writer, LyricUnderscoreIsWrittenAsSpace) {
   TSongStore song;
   SongStoreBuilder(0, 480, 1).Channel(0, 0x90, 60, 100, 0).Lyric("a_b", 0).Finish(song);
-  const Bytes expected =
-      OneTrackFile(Opening().NoteOn(0, 0, 60, 100).Lyric(0, "a b").End());
+  const Bytes expected = OneTrackFile(Opening().NoteOn(0, 0, 60, 100).Lyric(0, "a b").End());
   EXPECT_EQ(Format0(song), expected);
 }
 
@@ -153,7 +148,8 @@ TEST(Format0Writer, MergeOfManyTracksKeepsTickThenTrackThenListOrder) {
   ParseMidiFile(again, voices);
   std::vector<std::tuple<std::int32_t, int, int>> read;
   for (PtrMidiEvent e = again.MidiTrack[0].First(); e; e = e->Next())
-    if (e->DType == 1) read.emplace_back(e->Position, e->Command & 0x0F, e->Value[0] + 128 * e->Value[1]);
+    if (e->DType == 1)
+      read.emplace_back(e->Position, e->Command & 0x0F, e->Value[0] + 128 * e->Value[1]);
   EXPECT_EQ(read, order);
 }
 
@@ -246,18 +242,15 @@ TEST(Format0Writer, AddsEnteredHeaderTextsOnlyForASongWithoutHeaderEvents) {
   SongStoreBuilder(0, 480, 1).Channel(0, 0x90, 60, 100, 0).Finish(song);
   song.XF_IHDCommonAStr = "XFhd:2024:DE";
   song.XF_IHDLangAStr = "XFln:L1:Song";
-  EXPECT_EQ(Format0(song), OneTrackFile(Opening()
-                                            .Text(0, "XFhd:2024:DE")
-                                            .Text(0, "XFln:L1:Song")
-                                            .NoteOn(0, 0, 60, 100)
-                                            .End()));
+  EXPECT_EQ(
+      Format0(song),
+      OneTrackFile(
+          Opening().Text(0, "XFhd:2024:DE").Text(0, "XFln:L1:Song").NoteOn(0, 0, 60, 100).End()));
 
   // With its own header event the song carries the text itself.
   song.XF_IHDCommonEvent = song.MidiTrack[0].First();
-  EXPECT_EQ(Format0(song), OneTrackFile(Opening()
-                                            .Text(0, "XFln:L1:Song")
-                                            .NoteOn(0, 0, 60, 100)
-                                            .End()));
+  EXPECT_EQ(Format0(song),
+            OneTrackFile(Opening().Text(0, "XFln:L1:Song").NoteOn(0, 0, 60, 100).End()));
 }
 
 TEST(Format0Writer, NamesTheTrackAfterTheFileWhenTheSongHasNoName) {
@@ -266,11 +259,16 @@ TEST(Format0Writer, NamesTheTrackAfterTheFileWhenTheSongHasNoName) {
   const Bytes expected = SmfBuilder(0, 96)
                              .Track(SmfTrack()
                                         .Meta(0, 0x21, Bytes{0x00})
-                                        .TrackName(0, "Gr\xFC\xDF" "e.v2")
+                                        .TrackName(0,
+                                                   "Gr\xFC\xDF"
+                                                   "e.v2")
                                         .Program(0, 0, 5)
                                         .End())
                              .Build();
-  EXPECT_EQ(Format0(song, "/a.b/Gr\xC3\xBC\xC3\x9F" "e.v2.mid"), expected);
+  EXPECT_EQ(Format0(song,
+                    "/a.b/Gr\xC3\xBC\xC3\x9F"
+                    "e.v2.mid"),
+            expected);
 }
 
 TEST(Format0Writer, DropsEmptyEventsOfEveryKind) {

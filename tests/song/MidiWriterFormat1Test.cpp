@@ -47,11 +47,8 @@ TEST(Format1Split, WritesConductorChannelAndLyricsTracksByteForByte) {
                      .NoteOn(0, 0, 60, 100)
                      .NoteOff(480, 0, 60, 64)
                      .End())
-          .Track(Named("TR-808")
-                     .Program(0, 9, 25)
-                     .NoteOn(0, 9, 36, 100)
-                     .NoteOff(480, 9, 36, 64)
-                     .End())
+          .Track(
+              Named("TR-808").Program(0, 9, 25).NoteOn(0, 9, 36, 100).NoteOff(480, 9, 36, 64).End())
           .Track(Named("Lyrics").Lyric(0, "La").Lyric(240, "la").End(240))
           .Build();
   EXPECT_EQ(Format1(song), expected);
@@ -75,7 +72,8 @@ TEST(Format1Split, RoutesMetaAndSystemExclusiveEvents) {
   const Bytes expected =
       SmfBuilder(1, 480)
           .Track(Head().TrackName(0, "Song").KeySig(0, -3, 1).End(240))
-          .Track(Head().XFChord(0, 0x31, 0, 0x7F, 0x7F).Text(0, "text").Meta(0, 6, "marker").End(240))
+          .Track(
+              Head().XFChord(0, 0x31, 0, 0x7F, 0x7F).Text(0, "text").Meta(0, 6, "marker").End(240))
           .Track(Head().NoteOn(0, 1, 60, 100).NoteOff(240, 1, 60, 64).End())
           .Track(Head().SysEx(0, Bytes{0x41, 0x10, 0xF7}).End(240))
           .Build();
@@ -100,9 +98,11 @@ TEST(Format1Split, RoutesInstrumentNamesByTheirChannelNumber) {
     int track;  // 0: dropped
   };
   const Case cases[] = {
-      {"MO4P_ch.3 Piano", 3},   {"MO7_ch.12 Strings", 12}, {"MOXI_ch.16 Lead", 16},
-      {"MO4P_ch.3Piano", 0},    {"MO4P_ch.0 Piano", 0},    {"MO5P_ch.17 Piano", 0},
-      {"MO9_ch. Piano", 0},     {"Piano", 0},              {"mo4p_ch.3 Piano", 0},
+      {"MO4P_ch.3 Piano", 3},  {"MO7_ch.12 Strings", 12},
+      {"MOXI_ch.16 Lead", 16}, {"MO4P_ch.3Piano", 0},
+      {"MO4P_ch.0 Piano", 0},  {"MO5P_ch.17 Piano", 0},
+      {"MO9_ch. Piano", 0},    {"Piano", 0},
+      {"mo4p_ch.3 Piano", 0},
   };
   for (const auto& c : cases) {
     TSongStore song;
@@ -134,8 +134,8 @@ TEST(Format1Split, NamesTheDrumTrackAfterItsKit) {
     std::uint8_t program;
     std::string kit;
   };
-  const Case cases[] = {{0, "Standard"}, {8, "Room"},       {16, "Power"},    {24, "Electronic"},
-                        {25, "TR-808"},  {32, "Jazz"},      {40, "Brush"},    {48, "Orchestra"},
+  const Case cases[] = {{0, "Standard"}, {8, "Room"},        {16, "Power"},   {24, "Electronic"},
+                        {25, "TR-808"},  {32, "Jazz"},       {40, "Brush"},   {48, "Orchestra"},
                         {56, "SFX"},     {127, "CM-64/32L"}, {1, "Standard"}, {26, "Standard"}};
   for (const auto& c : cases) {
     TSongStore song;
@@ -226,9 +226,10 @@ TEST(Format1TrackByTrack, EventOutOfOrderDoesNotMoveTheEventsAfterIt) {
       .Channel(0, 0x90, 64, 100, 100)
       .Finish(song);
   song.MidiTrack[0].First()->Next()->Next()->Position = 50;
-  const Bytes expected = SmfBuilder(1, 480)
-                             .Track(Head().NoteOn(100, 0, 60, 100).Event(0, {62, 100}).Event(0, {64, 100}).End())
-                             .Build();
+  const Bytes expected =
+      SmfBuilder(1, 480)
+          .Track(Head().NoteOn(100, 0, 60, 100).Event(0, {62, 100}).Event(0, {64, 100}).End())
+          .Build();
   EXPECT_EQ(Format1(song), expected);
 }
 

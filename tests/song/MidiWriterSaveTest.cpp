@@ -135,7 +135,8 @@ TEST_F(WriterSaveTest, FailedSaveShowsTheWritersMessageAndKeepsTheOriginal) {
       {Writer::Format1Split, FailingOps::FailOpen, true,
        "Fehler: Schreibvorgang der Datei \"{P}\" konnnte nicht eingeleitet werden!"},
       {Writer::Format1Tracks, FailingOps::FailWrite, false, "Error writing the midifile \"{P}\""},
-      {Writer::Format1Split, FailingOps::FailWrite, true, "Fehler beim Schreiben der Datei \"{P}\""},
+      {Writer::Format1Split, FailingOps::FailWrite, true,
+       "Fehler beim Schreiben der Datei \"{P}\""},
       {Writer::Format1Tracks, FailingOps::FailPartWrite, false,
        "Error saving the midifile \"{P}\"\rThere were only 10 from {N} bytes saved"},
       {Writer::Format1Split, FailingOps::FailPartWrite, false,
@@ -167,7 +168,8 @@ TEST_F(WriterSaveTest, MissingFolderIsReportedNotThrown) {
   MessageHooks hooks;
   const std::string path = (folder_ / "gone" / "Song.mid").string();
   EXPECT_FALSE(SaveToFileFormat0(song, path, hooks));
-  EXPECT_EQ(hooks.Messages, std::vector<std::string>{"Error rewriting the midifile \"" + path + "\"!"});
+  EXPECT_EQ(hooks.Messages,
+            std::vector<std::string>{"Error rewriting the midifile \"" + path + "\"!"});
 }
 
 TEST_F(WriterSaveTest, CodingErrorReachesTheCallerAndWritesNothing) {

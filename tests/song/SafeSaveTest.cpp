@@ -1,5 +1,3 @@
-#include "song/SafeSave.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,6 +11,8 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "song/SafeSave.h"
 
 namespace lyrivo {
 namespace {
@@ -43,7 +43,8 @@ class SafeSaveTest : public ::testing::Test {
   }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder_))
+      names.push_back(entry.path().filename());
     return names;
   }
 
@@ -112,9 +113,12 @@ TEST_F(SafeSaveTest, AnyFailureLeavesTheOriginalAndNoTemporaryFile) {
     std::size_t written;
   };
   const Case cases[] = {
-      {FailingOps::FailOpen, TSaveStage::Create, 0},   {FailingOps::FailWrite, TSaveStage::Write, 0},
-      {FailingOps::FailPartWrite, TSaveStage::Short, 10}, {FailingOps::FailSync, TSaveStage::Write, 100},
-      {FailingOps::FailClose, TSaveStage::Write, 100}, {FailingOps::FailRename, TSaveStage::Create, 100},
+      {FailingOps::FailOpen, TSaveStage::Create, 0},
+      {FailingOps::FailWrite, TSaveStage::Write, 0},
+      {FailingOps::FailPartWrite, TSaveStage::Short, 10},
+      {FailingOps::FailSync, TSaveStage::Write, 100},
+      {FailingOps::FailClose, TSaveStage::Write, 100},
+      {FailingOps::FailRename, TSaveStage::Create, 100},
       {FailingOps::DevFull, TSaveStage::Short, 0},
   };
   for (const auto& c : cases) {

@@ -53,10 +53,8 @@ inline std::string EventLine(const TypMidiEvent& e) {
   const std::string& m = e.Meta;
   auto byte = [&](std::size_t i) { return static_cast<int>(static_cast<unsigned char>(m[i])); };
   switch (e.MType) {
-    case 0x51:
-      return m.size() == 3 ? join("tempo", {byte(0) << 16 | byte(1) << 8 | byte(2)}) : "";
-    case 0x58:
-      return m.size() == 4 ? join("timesig", {byte(0), byte(1), byte(2), byte(3)}) : "";
+    case 0x51: return m.size() == 3 ? join("tempo", {byte(0) << 16 | byte(1) << 8 | byte(2)}) : "";
+    case 0x58: return m.size() == 4 ? join("timesig", {byte(0), byte(1), byte(2), byte(3)}) : "";
     case 0x59:
       return m.size() == 2 ? join("key", {static_cast<std::int8_t>(byte(0)), byte(1)}) : "";
     case 0x05: {
@@ -65,9 +63,9 @@ inline std::string EventLine(const TypMidiEvent& e) {
       return m.empty() ? "" : tick + "lyric " + text;
     }
     case 0x7F:
-      return m.size() >= 7 && m.compare(0, 3, "\x43\x7B\x01") == 0 ? tick + "xf " + HexBytes(m) : "";
-    default:
-      return "";
+      return m.size() >= 7 && m.compare(0, 3, "\x43\x7B\x01") == 0 ? tick + "xf " + HexBytes(m)
+                                                                   : "";
+    default: return "";
   }
 }
 

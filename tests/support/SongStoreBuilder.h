@@ -27,11 +27,12 @@ class SongStoreBuilder {
     events_.at(track).push_back(std::move(e));
     return *this;
   }
-  SongStoreBuilder& Meta(std::size_t track, std::int16_t type, std::string data, std::int32_t tick) {
+  SongStoreBuilder& Meta(std::size_t track, std::int16_t type, std::string data,
+                         std::int32_t tick) {
     return Add(track, NewMetaEvent(type, std::move(data), tick));
   }
-  SongStoreBuilder& Channel(std::size_t track, std::uint8_t status, std::uint8_t d1, std::uint8_t d2,
-                            std::int32_t tick) {
+  SongStoreBuilder& Channel(std::size_t track, std::uint8_t status, std::uint8_t d1,
+                            std::uint8_t d2, std::int32_t tick) {
     return Add(track, NewChannelEvent(status, d1, d2, tick));
   }
   SongStoreBuilder& SysEx(std::size_t track, std::string data, std::int32_t tick) {
@@ -41,9 +42,10 @@ class SongStoreBuilder {
   }
   SongStoreBuilder& XFChord(std::size_t track, std::uint8_t root, std::uint8_t type,
                             std::int32_t tick) {
-    return Meta(track, 0x7F, std::string{0x43, 0x7B, 0x01, static_cast<char>(root),
-                                         static_cast<char>(type), 0x7F, 0x7F},
-                tick);
+    return Meta(
+        track, 0x7F,
+        std::string{0x43, 0x7B, 0x01, static_cast<char>(root), static_cast<char>(type), 0x7F, 0x7F},
+        tick);
   }
   // A lyric event of the lyrics track; each one counts as a syllable.
   SongStoreBuilder& Lyric(std::string text, std::int32_t tick) {
@@ -52,8 +54,8 @@ class SongStoreBuilder {
   }
 
   // Fills `song`, each track in tick order as the reader leaves it (events
-  // added at the same tick keep their order); MaxSongPosition is the last tick of an event that extends
-  // the song (every event but meta events of type 0x2F and above).
+  // added at the same tick keep their order); MaxSongPosition is the last tick of an event that
+  // extends the song (every event but meta events of type 0x2F and above).
   void Finish(TSongStore& song) {
     song.MidiFileFormat = format_;
     song.SourceTimeBase = division_;
@@ -68,8 +70,9 @@ class SongStoreBuilder {
           song.MaxSongPosition = std::max(song.MaxSongPosition, e->Position);
 
     for (auto& track : events_)
-      std::stable_sort(track.begin(), track.end(),
-                       [](const EventOwner& a, const EventOwner& b) { return a->Position < b->Position; });
+      std::stable_sort(track.begin(), track.end(), [](const EventOwner& a, const EventOwner& b) {
+        return a->Position < b->Position;
+      });
     for (std::size_t t = 0; t < events_.size(); ++t) {
       TMyTrack& track = song.MidiTrack[t];
       track.Append(NewMetaEvent(0x21, std::string(1, '\0'), 0));
