@@ -418,9 +418,13 @@ void InsertLyrics(TSongStore& song, ISongHooks& hooks) {
         continue;
       }
     } else {
+      // A syllable at or after the song's end (the last lyric of a file often
+      // lies on its last tick) is kept at that end rather than lost on save;
+      // reading it back spaces it out to where it was.
       const auto& syllable = h[static_cast<std::size_t>(counter)];
-      if (syllable.SongPosition < cur->Position) {
-        prev = track.InsertAfter(prev, NewMetaEvent(kLyric, Utf8ToCp1252(syllable.Text), syllable.SongPosition));
+      if (syllable.SongPosition < cur->Position || last) {
+        const std::int32_t tick = std::min(syllable.SongPosition, cur->Position);
+        prev = track.InsertAfter(prev, NewMetaEvent(kLyric, Utf8ToCp1252(syllable.Text), tick));
         ++track.TrkEventCounter;
         counter = nextWithText(counter + 1);
         continue;

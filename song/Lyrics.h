@@ -46,7 +46,9 @@ void DeleteLyrics(TSongStore& song);
 
 // Rewrites the lyric events of the lyrics track from HyphenArray, with the
 // copyright setting as a hidden first lyric, and moves the player back to
-// where it was. Places open header lines (entries 2 and 3 at -1).
+// where it was. Places open header lines (entries 2 and 3 at -1). Every
+// syllable before the closing line break gets an event; those at or after
+// MaxSongPosition are written at MaxSongPosition.
 void InsertLyrics(TSongStore& song, ISongHooks& hooks);
 
 // The plain lyric lines: every syllable joined, split at the line breaks.

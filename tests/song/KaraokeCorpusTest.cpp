@@ -1,6 +1,7 @@
 // Real karaoke files, with lyric events and with "@" / "/" / "\" text events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <ostream>
 #include <string>
@@ -100,12 +101,12 @@ TEST_P(KaraokeCorpus, OpensIntoTheSyllableListConventions) {
   EXPECT_TRUE(hooks.Messages.empty());
 }
 
-TEST_P(KaraokeCorpus, TheLyricsTrackCarriesExactlyTheSyllablesBeforeTheSongEnd) {
+TEST_P(KaraokeCorpus, TheLyricsTrackCarriesExactlyTheSyllables) {
   std::vector<Entry> expected;
   for (std::int32_t i = 0; i < song.HyphenArrayElements; ++i) {
     const auto& h = song.HyphenArray[static_cast<std::size_t>(i)];
-    if (!h.Text.empty() && h.SongPosition < song.MaxSongPosition)
-      expected.push_back({Show(Utf8ToCp1252(h.Text)), h.SongPosition});
+    if (!h.Text.empty())
+      expected.push_back({Show(Utf8ToCp1252(h.Text)), std::min(h.SongPosition, song.MaxSongPosition)});
   }
   std::vector<Entry> events;
   for (PtrMidiEvent e = song.MidiTrack.back().First(); e; e = e->Next())

@@ -354,13 +354,13 @@ std::vector<LyricEvent> LyricEvents(const TMyTrack& track) {
   return out;
 }
 
-TEST(InsertLyrics, WritesOneLyricPerSyllableBeforeTheClosingNode) {
+TEST(InsertLyrics, WritesOneLyricPerSyllableAndKeepsThoseAtTheSongEnd) {
   for (const std::string copyright : {"", "(c) Me"}) {
     SongBuilder b(1, 2000);
     b.Lyric(5, "old").Lyric(1500, "old");
     TSongStore& song = b.Build();
     song.Settings.CopyrightString = copyright;
-    SetSyllables(song, {{"Hel", 480}, {"", 500}, {"lo ", 600}, {"|", 604}, {"end", 2000}});
+    SetSyllables(song, {{"Hel", 480}, {"", 500}, {"lo ", 600}, {"|", 604}, {"end", 2000}, {"|", 2004}});
     RecordingHooks hooks;
     hooks.PlayerTime = 1234;
     song.TextChanged = true;
@@ -368,7 +368,10 @@ TEST(InsertLyrics, WritesOneLyricPerSyllableBeforeTheClosingNode) {
 
     std::vector<LyricEvent> expected;
     if (!copyright.empty()) expected = {{copyright, 0, true}, {"\r", 0, true}};
-    expected.insert(expected.end(), {{"Hel", 480, false}, {"lo ", 600, false}, {"\r", 604, false}});
+    // The last syllable lies on the song's last tick and its line break after
+    // it: both stay, at that tick, so that a save loses neither.
+    expected.insert(expected.end(), {{"Hel", 480, false}, {"lo ", 600, false}, {"\r", 604, false},
+                                     {"end", 2000, false}, {"\r", 2000, false}});
     const TMyTrack& track = song.MidiTrack[1];
     EXPECT_EQ(LyricEvents(track), expected);
     // Head, name, lyrics, closing node: the name is not counted.
@@ -376,7 +379,8 @@ TEST(InsertLyrics, WritesOneLyricPerSyllableBeforeTheClosingNode) {
     EXPECT_EQ(track.First()->Next()->MType, 3);
     EXPECT_EQ(track.TrkLastEvent->MType, 0x2F);
     EXPECT_EQ(track.TrkLastEvent->Next(), nullptr);
-    EXPECT_EQ(song.HyphenArrayCounter, 4);
+    EXPECT_EQ(song.HyphenArrayCounter, 6);
+    EXPECT_EQ(song.HyphenArray[5].SongPosition, 2004);
     EXPECT_FALSE(song.TextChanged);
     EXPECT_EQ(hooks.Moves, std::vector<std::int32_t>{1234});
   }

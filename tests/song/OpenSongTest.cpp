@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "song/Lyrics.h"
+#include "song/MidiWriter.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/SmfBuilder.h"
@@ -136,6 +137,28 @@ TEST_F(OpenSongTest, KaraokeTextFileGetsItsTitleAndSingerHeader) {
   EXPECT_EQ(song.LyricsMetaType, 1);
   EXPECT_EQ(LyricEvents(song), expected);
   for (PtrMidiEvent e = song.MidiTrack[1].First(); e; e = e->Next()) EXPECT_NE(e->MType, 1) << e->Meta;
+}
+
+TEST_F(OpenSongTest, LyricsOnTheLastTickSurviveASave) {
+  SmfTrack conductor;
+  conductor.NoteOn(0, 0, 60, 100).NoteOff(1920, 0, 60).End();
+  SmfTrack words;
+  words.Lyric(0, "Hel").Lyric(480, "lo ").Lyric(480, "you").Lyric(480, "Thank ").Lyric(480, "you!\r")
+      .Lyric(0, "bye").End();
+  ASSERT_TRUE(Open(SmfBuilder(1, 480).Track(conductor).Track(words).Build()).Loaded);
+  const std::vector<Entry> opened = {{"Hel", 108}, {"lo ", 480}, {"you", 960}, {"Thank ", 1440},
+                                     {"you!", 1920}, {"|", 1924}, {"bye", 1928}};
+  ASSERT_EQ(Syllables(song), opened);
+  for (int format : {0, 1}) {
+    if (format == 0)
+      BuildFormat0(song, "saved.mid");
+    else
+      BuildFormat1(song);
+    TSongStore reopened;
+    ASSERT_TRUE(OpenSongData(reopened, "saved.mid", song.DestMidi, voices, hooks).Loaded);
+    EXPECT_EQ(reopened.MaxSongPosition, 1920);
+    EXPECT_EQ(Syllables(reopened), opened) << "format " << format;
+  }
 }
 
 TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSpeed) {
