@@ -49,8 +49,10 @@ TEST(RecognizeChord, NamesChordsWithAndWithoutSlashBass) {
       {{60, 64, 67, 69}, "C6", 0x31, 1},
       {{62, 66, 69, 72}, "D7", 0x32, 19},
       {{64, 67, 70, 72}, "C7", 0x31, 19},  // an inversion the table holds
-      // The table holds the major seventh only without the low F#.
-      {{42, 60, 64, 67, 71}, "CM7/F#", 0x31, 2},
+      // The table holds the major seventh only without the low Ab.
+      {{44, 60, 64, 67, 71}, "CM7/Ab", 0x31, 2},
+      // A low F# under it is a voicing of the sharp eleventh.
+      {{42, 60, 64, 67, 71}, "CM7(#11)", 0x31, 3},
       // Compared by pitch, not by letter: D is no root of Db7.
       {{38, 61, 65, 68, 71}, "Db7/D", 0x22, 19},
       // A sus2 chord is named as the sus4 chord of its fifth; the code stays.
