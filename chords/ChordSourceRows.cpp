@@ -22,7 +22,7 @@ constexpr TChordSourceRow BassRow(const char* name, std::uint8_t code, std::uint
 
 constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     // C: major triad (C E G). 20 voicings: inversions, open positions, doubled notes, incomplete forms, slash
-    // voicings over Db, D, Eb, E, F, F#, G. 21 bass rows: chord tones below the root and passing and approach
+    // voicings over Db, D, Eb, E, F, Gb, G. 21 bass rows: chord tones below the root and passing and approach
     // notes.
     Voicing("C", 0, 0, "0 4 7"),
     Voicing("C", 0, 0, "0 4 12"),
@@ -266,12 +266,13 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     Voicing("C6(9)", 6, 0, "0 2 4 9"),
     Voicing("C6(9)", 6, 0, "2 4 7 9 12"),
     Voicing("C6(9)", 6, 0, "4 7 9 12 14"),
-    // Caug: augmented triad (C E Ab). One voicing.
+    // Caug: augmented triad (C E G#). One voicing.
     Voicing("Caug", 7, 0, "0 4 8"),
     // C6(9): six-nine (C D E G A). One voicing.
     Voicing("C6(9)", 6, 0, "0 2 4 7 9"),
     // Cm: minor triad without its fifth (C Eb). 9 voicings: inversions, open positions, doubled notes. 9 bass
-    // rows: chord tones below the root and passing and approach notes.
+    // rows: chord tones below the root and passing and approach notes. With fewer than three notes below the
+    // C at 12 the first voicing has no octave variants, so the bass rows add no entries.
     Voicing("Cm", 8, 0, "0 3"),
     Voicing("Cm", 8, 0, "0 3 7"),
     Voicing("Cm", 8, 0, "3 7 12"),
@@ -335,7 +336,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("Cm7", 10, 5, "7"),
     BassRow("Cm7", 10, 2, "10"),
     BassRow("Cm7", 10, 5, "7 10"),
-    // Cm7(b5): half-diminished seventh (C Eb F# Bb). 4 voicings: inversions, open positions. 3 bass rows:
+    // Cm7(b5): half-diminished seventh (C Eb Gb Bb). 4 voicings: inversions, open positions. 3 bass rows:
     // chord tones below the root.
     Voicing("Cm7(b5)", 11, 0, "0 3 6 10"),
     Voicing("Cm7(b5)", 11, 0, "6 10 12 15"),
@@ -547,7 +548,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("CmM7(9)", 16, 9, "3 7"),
     BassRow("CmM7(9)", 16, 9, "3 11"),
     BassRow("CmM7(9)", 16, 5, "7 11"),
-    // Cdim: diminished triad (C Eb F#). 3 voicings: inversions. 15 bass rows: chord tones below the root and
+    // Cdim: diminished triad (C Eb Gb). 3 voicings: inversions. 15 bass rows: chord tones below the root and
     // passing and approach notes.
     Voicing("Cdim", 17, 0, "0 3 6"),
     Voicing("Cdim", 17, 0, "3 6 12"),
@@ -567,7 +568,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("Cdim", 17, 8, "4 5 6"),
     BassRow("Cdim", 17, 9, "3 4 5 6"),
     BassRow("Cdim", 17, 11, "1 2"),
-    // Cdim7: diminished seventh (C Eb F# A). One voicing.
+    // Cdim7: diminished seventh (C Eb Gb A). One voicing.
     Voicing("Cdim7", 18, 0, "0 3 6 9"),
     // C7: dominant seventh without its fifth (C E Bb). 13 voicings: inversions, open positions, doubled
     // notes, incomplete forms. 12 bass rows: chord tones below the root and passing and approach notes.
@@ -676,8 +677,9 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("C7sus4", 20, 7, "5 7"),
     BassRow("C7sus4", 20, 7, "5 10"),
     BassRow("C7sus4", 20, 5, "7 10"),
-    // C7(9): dominant ninth without its root, fifth (E Bb D). 4 voicings: inversions. 24 bass rows: chord
-    // tones below the root and passing and approach notes.
+    // C7(9): dominant ninth without its root and fifth (E Bb D). 4 voicings: inversions. 24 bass rows: chord
+    // tones below the root and passing and approach notes. With fewer than three notes below the C at 12 the
+    // first voicing has no octave variants, so the bass rows add no entries.
     Voicing("C7(9)", 22, 0, "4 10 14"),
     Voicing("C7(9)", 22, 0, "2 4 7 10 12"),
     Voicing("C7(9)", 22, 0, "4 7 10 12 14"),
@@ -874,7 +876,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("C7(13)", 24, 5, "7 9"),
     BassRow("C7(13)", 24, 5, "7 10"),
     BassRow("C7(13)", 24, 3, "9 10"),
-    // C7(b5): seventh with flat fifth (C E F# Bb). 2 voicings: inversions. 1 bass rows: chord tones below the
+    // C7(b5): seventh with flat fifth (C E Gb Bb). 2 voicings: inversions. 1 bass row: chord tones below the
     // root.
     Voicing("C7(b5)", 21, 0, "0 4 6 10"),
     Voicing("C7(b5)", 21, 0, "4 6 10 12"),
@@ -950,7 +952,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("C7(b13)", 26, 5, "7 8"),
     BassRow("C7(b13)", 26, 5, "7 10"),
     BassRow("C7(b13)", 26, 4, "8 10"),
-    // C7(#9): seventh with sharp ninth without its fifth (C Eb E Bb). 9 voicings: inversions, open positions.
+    // C7(#9): seventh with sharp ninth without its fifth (C D# E Bb). 9 voicings: inversions, open positions.
     // 7 bass rows: chord tones below the root.
     Voicing("C7(#9)", 27, 0, "0 3 4 10"),
     Voicing("C7(#9)", 27, 0, "3 4 7 10 12"),
@@ -968,7 +970,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("C7(#9)", 27, 9, "3 10"),
     BassRow("C7(#9)", 27, 8, "4 10"),
     BassRow("C7(#9)", 27, 9, "3 4 10"),
-    // C7(#9): seventh with sharp ninth (C Eb E G Bb). 15 voicings: inversions, open positions, doubled notes,
+    // C7(#9): seventh with sharp ninth (C D# E G Bb). 15 voicings: inversions, open positions, doubled notes,
     // incomplete forms. 10 bass rows: chord tones below the root.
     Voicing("C7(#9)", 27, 0, "0 3 4 7 10"),
     Voicing("C7(#9)", 27, 0, "4 12 15 22"),
@@ -995,8 +997,8 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("C7(#9)", 27, 8, "4 7"),
     BassRow("C7(#9)", 27, 8, "4 10"),
     BassRow("C7(#9)", 27, 5, "7 10"),
-    // CM7aug: augmented major seventh without its third (C Ab B). 27 voicings: inversions, open positions,
-    // doubled notes, incomplete forms, slash voicings over E, Ab. 26 bass rows: chord tones below the root
+    // CM7aug: augmented major seventh without its third (C G# B). 27 voicings: inversions, open positions,
+    // doubled notes, incomplete forms, slash voicings over E, G#. 26 bass rows: chord tones below the root
     // and passing and approach notes.
     Voicing("CM7aug", 28, 0, "0 8 11"),
     Voicing("CM7aug", 28, 0, "4 8 11 12"),
@@ -1051,7 +1053,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("CM7aug", 28, 10, "2 3 4 8"),
     BassRow("CM7aug", 28, 11, "1 2 3 4"),
     BassRow("CM7aug", 28, 11, "1 2 3 4 8"),
-    // CM7aug: augmented major seventh (C E Ab B). 8 voicings: inversions, open positions, doubled notes,
+    // CM7aug: augmented major seventh (C E G# B). 8 voicings: inversions, open positions, doubled notes,
     // incomplete forms. 6 bass rows: chord tones below the root.
     Voicing("CM7aug", 28, 0, "0 4 8 11"),
     Voicing("CM7aug", 28, 0, "4 8 12 23"),
@@ -1067,7 +1069,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("CM7aug", 28, 8, "4 8"),
     BassRow("CM7aug", 28, 8, "4 11"),
     BassRow("CM7aug", 28, 4, "8 11"),
-    // C7aug: augmented seventh (C E Ab Bb). 8 voicings: inversions, open positions, doubled notes, incomplete
+    // C7aug: augmented seventh (C E G# Bb). 8 voicings: inversions, open positions, doubled notes, incomplete
     // forms. 6 bass rows: chord tones below the root.
     Voicing("C7aug", 29, 0, "0 4 8 10"),
     Voicing("C7aug", 29, 0, "4 8 10 12"),
@@ -1121,7 +1123,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("Csus2", 33, 9, "3 4"),
     BassRow("Csus2", 33, 11, "1 7"),
     BassRow("Csus2", 33, 5, "7 10"),
-    // C(b5): major triad with flat fifth (C E F#). 2 voicings: inversions. 18 bass rows: chord tones below
+    // C(b5): major triad with flat fifth (C E Gb). 2 voicings: inversions. 18 bass rows: chord tones below
     // the root and passing and approach notes.
     Voicing("C(b5)", 34, 0, "0 4 6"),
     Voicing("C(b5)", 34, 0, "4 6 12"),
@@ -1143,7 +1145,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("C(b5)", 34, 10, "2 3 4 6"),
     BassRow("C(b5)", 34, 11, "1 2 3 4"),
     BassRow("C(b5)", 34, 11, "1 2 3 4 6"),
-    // CM7(b5): major seventh with flat fifth (C E F# B). 8 voicings: inversions, open positions, incomplete
+    // CM7(b5): major seventh with flat fifth (C E Gb B). 8 voicings: inversions, open positions, incomplete
     // forms. 6 bass rows: chord tones below the root.
     Voicing("CM7(b5)", 34, 0, "0 4 6 11"),
     Voicing("CM7(b5)", 34, 0, "4 6 11 12"),
@@ -1159,7 +1161,7 @@ constexpr std::array<TChordSourceRow, 1036> kRows1 = {{
     BassRow("CM7(b5)", 34, 8, "4 6"),
     BassRow("CM7(b5)", 34, 8, "4 11"),
     BassRow("CM7(b5)", 34, 6, "6 11"),
-    // CmM7(b5): minor major seventh with flat fifth (C Eb F# B). 8 voicings: inversions, open positions,
+    // CmM7(b5): minor major seventh with flat fifth (C Eb Gb B). 8 voicings: inversions, open positions,
     // incomplete forms. 6 bass rows: chord tones below the root.
     Voicing("CmM7(b5)", 34, 0, "0 3 6 11"),
     Voicing("CmM7(b5)", 34, 0, "3 6 11 12"),
@@ -1198,7 +1200,9 @@ constexpr std::array<TChordSourceRow, 127> kRows2 = {{
     Voicing("C", 0, 0, "0 4 7 12 19"),
     Voicing("C", 0, 0, "0 4 7 16 19"),
     // CM7: major seventh without its third (G B C). 7 voicings: inversions, open positions, doubled notes,
-    // incomplete forms. 17 bass rows: chord tones below the root and passing and approach notes.
+    // incomplete forms. 17 bass rows: chord tones below the root and passing and approach notes. With fewer
+    // than three notes below the C at 12 the first voicing has no octave variants, so the bass rows add no
+    // entries.
     Voicing("CM7", 2, 0, "7 11 12"),
     Voicing("CM7", 2, 0, "11 16 19 24"),
     Voicing("CM7", 2, 0, "11 16 24"),
@@ -1224,7 +1228,8 @@ constexpr std::array<TChordSourceRow, 127> kRows2 = {{
     BassRow("CM7", 2, 7, "5 6 7"),
     BassRow("CM7", 2, 7, "5 6 7 11"),
     // CM7: major seventh without its third (G C B). 7 voicings: inversions, open positions, doubled notes. 17
-    // bass rows: chord tones below the root and passing and approach notes.
+    // bass rows: chord tones below the root and passing and approach notes. With fewer than three notes below
+    // the C at 12 the first voicing has no octave variants, so the bass rows add no entries.
     Voicing("CM7", 2, 0, "7 12 23"),
     Voicing("CM7", 2, 0, "11 19 24"),
     Voicing("CM7", 2, 0, "0 7 11 12"),
@@ -1277,8 +1282,9 @@ constexpr std::array<TChordSourceRow, 127> kRows2 = {{
     Voicing("Cm7", 10, 0, "10 15 19 24"),
     Voicing("Cm7", 10, 0, "3 12 19"),
     Voicing("Cm7", 10, 0, "7 10 12 15 19"),
-    // Cm7(9): minor ninth without its root, fifth (Eb Bb D). 2 voicings: inversions, open positions. 20 bass
-    // rows: chord tones below the root and passing and approach notes.
+    // Cm7(9): minor ninth without its root and fifth (Eb Bb D). 2 voicings: inversions, open positions. 20
+    // bass rows: chord tones below the root and passing and approach notes. With fewer than three notes below
+    // the C at 12 the first voicing has no octave variants, so the bass rows add no entries.
     Voicing("Cm7(9)", 13, 0, "3 10 14"),
     Voicing("Cm7(9)", 13, 0, "3 7 12 14 22"),
     BassRow("Cm7(9)", 13, 9, "3"),
@@ -1311,7 +1317,7 @@ constexpr std::array<TChordSourceRow, 127> kRows2 = {{
     Voicing("C7", 19, 0, "10 16 24"),
     Voicing("C7", 19, 0, "10 16 22 24"),
     Voicing("C7", 19, 0, "10 19 24"),
-    // C7(13): seventh with thirteenth without its root, fifth (Bb E A). 11 voicings: inversions, open
+    // C7(13): seventh with thirteenth without its root and fifth (Bb E A). 11 voicings: inversions, open
     // positions, doubled notes.
     Voicing("C7(13)", 24, 0, "10 16 21"),
     Voicing("C7(13)", 24, 0, "0 9 16 19 21 22"),
