@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,10 +145,26 @@ TEST_F(SafeSaveTest, RefusesToReplaceAFolder) {
 }
 
 TEST_F(SafeSaveTest, UnwritableFolderLeavesTheOriginal) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec);
-  EXPECT_EQ(SafeSaveFile(target_, kNew).Stage, TSaveStage::Create);
+  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec);
+  if (::geteuid() != 0) {
+    EXPECT_EQ(SafeSaveFile(target_, kNew).Stage, TSaveStage::Create);
+  } else {
+    // Root writes into any folder: the save runs as an unprivileged user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+      ::_exit(SafeSaveFile(target_, kNew).Stage == TSaveStage::Create ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
   EXPECT_EQ(Read(target_), kOriginal);
+  EXPECT_EQ(Names(), std::vector<std::string>{"song.mid"});
 }
 
 }  // namespace
