@@ -145,6 +145,8 @@ bool DetectChordsFromChannel(TSongStore& song, std::int32_t chordMidiChannel, AS
 
 bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::int32_t ch,
                              ASChords& chordsArray, std::int32_t& chordsArrayElements) {
+  // Status arithmetic with another number would read other channels' events.
+  if (ch < 0 || ch > 15) return false;
   bool hasNotes = false;
   for (std::size_t t = 0; t < SourceTrackCount(song) && !hasNotes; ++t)
     hasNotes = TrackHasChannelNotes(song.MidiTrack[t], ch);

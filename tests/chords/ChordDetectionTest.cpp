@@ -33,7 +33,8 @@ class ChordDetectionTest : public ::testing::Test {
   }
 
   std::vector<std::string> Detect(int channel = 0) {
-    builder_.Finish(song_);
+    if (!finished_) builder_.Finish(song_);
+    finished_ = true;
     list_ = {};
     elements_ = -7;
     found_ = DetectChordsFromChannel(song_, channel, list_, elements_);
@@ -47,6 +48,7 @@ class ChordDetectionTest : public ::testing::Test {
   ASChords list_;
   std::int32_t elements_ = 0;
   bool found_ = false;
+  bool finished_ = false;
 };
 
 TEST_F(ChordDetectionTest, ChannelWithoutNotesOrWithoutChordsGivesFalseAndKeepsTheList) {
@@ -59,6 +61,18 @@ TEST_F(ChordDetectionTest, ChannelWithoutNotesOrWithoutChordsGivesFalseAndKeepsT
   EXPECT_EQ(elements_, -7);
   EXPECT_EQ(song_.XF_Track.First(), nullptr);
   EXPECT_EQ(song_.XF_Track.TrkEventCounter, 0);
+}
+
+TEST_F(ChordDetectionTest, ChannelNumbersOutsideTheSixteenFindNothing) {
+  // Channel -1 would read the releases of channel 16 as strikes.
+  Notes(0, {{60, 0, 960}, {64, 0, 960}, {67, 0, 960}, {62, 960, 1920}, {65, 960, 1920}, {69, 960, 1920}}, 15);
+  builder_.Channel(0, 0xB0, 7, 100, 3000);
+  EXPECT_EQ(Detect(15).size(), 2u);
+  for (int channel : {-1, 16}) {
+    elements_ = -7;
+    EXPECT_FALSE(DetectChordsFromChannel(song_, channel, list_, elements_)) << channel;
+    EXPECT_EQ(elements_, -7);
+  }
 }
 
 TEST_F(ChordDetectionTest, EqualChordsInARowMakeOneRecord) {
