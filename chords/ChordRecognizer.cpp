@@ -35,18 +35,20 @@ void Set(std::string& p, std::ptrdiff_t i, char c) { p[static_cast<std::size_t>(
 
 void FitTo48(std::string& p) { p.resize(kTopologyLength, '0'); }
 
-// Every run of silent semitones shrinks by whole octaves.
+// Every run of silent semitones shrinks by whole octaves. Any character
+// other than "1" is silent, so that the steps below can rely on notes at
+// most an octave apart, the lowest in the first octave.
 std::string ShrinkSilentOctaves(std::string_view topology) {
   std::string p;
   p.reserve(topology.size());
   std::size_t i = 0;
   while (i < topology.size()) {
-    if (topology[i] != '0') {
+    if (topology[i] == '1') {
       p.push_back(topology[i++]);
       continue;
     }
     std::size_t run = 0;
-    while (i < topology.size() && topology[i] == '0') ++run, ++i;
+    while (i < topology.size() && topology[i] != '1') ++run, ++i;
     p.append(run % 12, '0');
   }
   return p;
@@ -139,7 +141,7 @@ void RecognizeChord(const TChordTable& table, TChord& chord, TLookupMode mode) {
     lookup(q);
   }
 
-  if (Missing(chord) && span >= 25) {
+  if (Missing(chord) && span >= 25 && Highest(p) >= 12) {
     const auto h = Highest(p);
     Set(p, h, '0');
     Set(p, h - 12, '1');

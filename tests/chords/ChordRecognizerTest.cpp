@@ -70,12 +70,20 @@ TEST(RecognizeChord, NamesChordsWithAndWithoutSlashBass) {
 }
 
 TEST(RecognizeChord, FewerThanThreeNotesOrStrangePatternsAreNoChord) {
-  for (const std::string& p : {Keys({60, 64}), Keys({60}), Keys({}), std::string(), std::string("111"),
-                               std::string("1x1x1"), Keys({60, 72, 84})}) {
+  for (const std::string& p : {Keys({60, 64}), Keys({60}), Keys({}), std::string(), std::string("1x"),
+                               Keys({60, 72, 84})}) {
     const TChord got = Recognize(p);
     EXPECT_EQ(got.Code, "???") << p;
     EXPECT_EQ(got.Name, "") << p;
   }
+}
+
+TEST(RecognizeChord, CharactersOtherThanOneAreSilent) {
+  EXPECT_EQ(Recognize("1xxx1--1").Name, "C");
+  EXPECT_EQ(Recognize("1xxx1--1").Code, Recognize("10001001").Code);
+  // Notes far apart behind junk: shrunk like silence, never read out of range.
+  EXPECT_EQ(Recognize(std::string(50, 'x') + "1" + std::string(30, 'x') + "11").Name,
+            Recognize(std::string(50, '0') + "1" + std::string(30, '0') + "11").Name);
 }
 
 TEST(RecognizeChord, WideAndLongPatternsFoldIntoTheTable) {
