@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "song/OpenSong.h"
 #include "support/FakeVoiceNames.h"
 #include "support/SongEventList.h"
+#include "support/SongStoreBuilder.h"
 
 namespace lyrivo {
 namespace {
@@ -145,6 +147,77 @@ TEST(MidiWriterCorpus, OpenedSongsSurviveBothFormats) {
   for (const auto& d : differences) ADD_FAILURE() << d;
   std::cout << "[ corpus   ] " << songs << " opened songs, " << syllables << " syllables, "
             << differences.size() << " differences\n";
+}
+
+// Generated songs with what real files seldom hold: long meta and system
+// exclusive data, far deltas, every kind of channel event, several tracks
+// in every format.
+TEST(MidiWriterRoundTrip, GeneratedSongsSurviveBothFormats) {
+  std::mt19937 random(1234);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  auto bytes = [&](int length) {
+    std::string data;
+    for (int i = 0; i < length; ++i) data += static_cast<char>(pick(256));
+    return data;
+  };
+  test::FakeVoiceNames voices;
+  for (int round = 0; round < 40; ++round) {
+    const auto format = static_cast<std::uint8_t>(pick(3));
+    const int tracks = 1 + pick(4);
+    test::SongStoreBuilder b(format, static_cast<std::uint16_t>(24 + pick(960)),
+                             static_cast<std::uint16_t>(tracks));
+    for (int t = 0; t < tracks; ++t) {
+      std::int32_t tick = 0;
+      for (int i = 0; i < 200; ++i) {
+        tick += pick(4) == 0 ? pick(1 << 21) : pick(100);
+        const auto ch = static_cast<std::uint8_t>(pick(16));
+        const auto d1 = static_cast<std::uint8_t>(pick(128));
+        const auto d2 = static_cast<std::uint8_t>(1 + pick(127));
+        switch (pick(12)) {
+          case 0: b.Meta(t, 0x51, static_cast<char>(1 + pick(255)) + bytes(2), tick); break;
+          case 1:
+            b.Meta(t, 0x58, {static_cast<char>(1 + pick(16)), static_cast<char>(pick(8)), 24, 8},
+                   tick);
+            break;
+          case 2:
+            b.Meta(t, 0x59, {static_cast<char>(pick(15) - 7), static_cast<char>(pick(2))}, tick);
+            break;
+          case 3: b.Lyric(bytes(1 + pick(300)), tick); break;
+          case 4: b.XFChord(t, static_cast<std::uint8_t>(0x31 + pick(7)), d1, tick); break;
+          case 5: {
+            static constexpr std::int16_t kTexts[] = {1, 2, 3, 4, 6, 7};  // lyrics live apart
+            b.Meta(t, kTexts[pick(6)], bytes(1 + pick(300)), tick);
+            break;
+          }
+          case 6: b.SysEx(t, "\x41" + bytes(pick(400)) + "\xF7", tick); break;
+          default: {
+            static constexpr std::uint8_t kinds[] = {0x80, 0x90, 0xA0, 0xB0, 0xC0, 0xD0, 0xE0};
+            b.Channel(t, static_cast<std::uint8_t>(kinds[pick(7)] | ch), d1, d2, tick);
+          }
+        }
+      }
+    }
+    TSongStore song;
+    b.Finish(song);
+    const auto expected = test::SongEventList(song);
+    for (const int written : {0, 1}) {
+      if (written == 0)
+        BuildFormat0(song, "generated.mid");
+      else
+        BuildFormat1(song);
+      TSongStore again;
+      again.SourceData = song.DestMidi;
+      ParseMidiFile(again, voices);
+      EXPECT_EQ(test::SongEventList(again), expected)
+          << "round " << round << ", format " << int{format} << " written as " << written;
+      // The split writes no copyright notices and no unrouted instrument
+      // names; one of them may have been the last event of the song.
+      if (written == 1 && format != 1)
+        EXPECT_LE(again.MaxSongPosition, song.MaxSongPosition);
+      else
+        EXPECT_EQ(again.MaxSongPosition, song.MaxSongPosition);
+    }
+  }
 }
 
 }  // namespace
