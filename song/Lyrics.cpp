@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 #include "song/Cp1252.h"
 #include "song/TimeMap.h"
@@ -18,6 +19,13 @@ bool IsMetaOfType(const TypMidiEvent& e, std::int16_t type) {
 }
 
 bool IsLineBreak(const THyphens& h) { return h.Text == kLineBreak; }
+
+// Spacing may push syllables crowded at the end of a long song past the
+// 32-bit range; they stop at its top instead of wrapping.
+std::int32_t After(std::int32_t value, std::int32_t ticks) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{value} + ticks,
+                                                          std::numeric_limits<std::int32_t>::max()));
+}
 
 bool IsTrimmable(char c) {
   const auto u = static_cast<unsigned char>(c);
@@ -192,11 +200,11 @@ void PostProcess(AHyphens& h, bool fromText) {
     const auto& prev = h[i - 1];
     auto& cur = h[i];
     if (cur.SongPosition == prev.SongPosition) {
-      cur.SongPosition += 4;
-      cur.TimePosition += 4;
-    } else if (cur.SongPosition < prev.SongPosition + 4) {
-      cur.SongPosition = prev.SongPosition + 4;
-      cur.TimePosition = prev.TimePosition + 4;
+      cur.SongPosition = After(cur.SongPosition, 4);
+      cur.TimePosition = After(cur.TimePosition, 4);
+    } else if (cur.SongPosition < After(prev.SongPosition, 4)) {
+      cur.SongPosition = After(prev.SongPosition, 4);
+      cur.TimePosition = After(prev.TimePosition, 4);
     }
   }
   // Every trailing space goes, not just one: otherwise each open-and-save
@@ -349,7 +357,9 @@ bool CheckLyricsSync(const TSongStore& song) {
   int steps = 0;
   for (std::int32_t i = 4; i < n; ++i) {
     const auto& cur = h[static_cast<std::size_t>(i)];
-    if (cur.SongPosition == h[static_cast<std::size_t>(i - 1)].SongPosition + 4 && !IsLineBreak(cur)) ++steps;
+    if (std::int64_t{cur.SongPosition} == std::int64_t{h[static_cast<std::size_t>(i - 1)].SongPosition} + 4 &&
+        !IsLineBreak(cur))
+      ++steps;
   }
   return steps < 10;
 }

@@ -83,8 +83,11 @@ void FixUpSyllables(TSongStore& song) {
   closing.SongPosition = song.MaxSongPosition + 100000;
   h[n] = std::move(closing);
   for (std::size_t i = 1; i < n; ++i) {
-    if (h[i].Text == "\r" && h[i].SongPosition != h[i - 1].SongPosition + 4)
-      h[i].SongPosition = h[i - 1].SongPosition + 4;
+    // Saturating: syllables crowded at the end of the longest songs stop at
+    // the top of the 32-bit range.
+    if (h[i].Text == "\r")
+      h[i].SongPosition = static_cast<std::int32_t>(std::min<std::int64_t>(
+          std::int64_t{h[i - 1].SongPosition} + 4, std::numeric_limits<std::int32_t>::max()));
   }
   for (std::size_t i = 0; i < n; ++i) {
     h[i].MTC = SongPositionToMTC(song, h[i].SongPosition);
