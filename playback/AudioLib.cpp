@@ -575,6 +575,9 @@ THandle TAudioLibrary::InstrumentChannelCreate(std::uint32_t freq, std::uint32_t
   fluid_settings_setnum(c->settings, "synth.sample-rate", freq);
   fluid_settings_setint(c->settings, "synth.cpu-cores", 1);
   fluid_settings_setint(c->settings, "synth.threadsafe-api", 1);
+  // Headroom: dense songs through a full GM SoundFont peak near 8 at unit
+  // gain; 0.1 keeps them below 1.0 at the default volume.
+  fluid_settings_setnum(c->settings, "synth.gain", 0.1);
   c->synth = new_fluid_synth(c->settings);
   if (!c->synth) return FailHandle(errMem);
   if (fluid_synth_sfload(c->synth, soundFont.c_str(), 1) == FLUID_FAILED) return FailHandle(errFileForm);
