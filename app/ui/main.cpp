@@ -15,6 +15,7 @@
 #include "playback/MidiOutput.h"
 #include "playback/MidiPlayer.h"
 #include "playback/StopWatch.h"
+#include "playback/ui/VSTiForm.h"
 
 namespace {
 
@@ -95,9 +96,8 @@ int main(int argc, char** argv) {
                                                       playerMessages);
   playerControl.Player = player.get();
 
-  // No later window opens an output yet, so start-up ends here.
-  window.SetAllFormsCreated(true);
-  window.SetMidiDriverReady(true);
+  // Created last: opens the output and marks start-up as finished.
+  auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window, *player, playerMessages);
 
   std::string song;
   if (argc > 1) song = argv[1];
@@ -112,6 +112,8 @@ int main(int argc, char** argv) {
   ArmGrab(window, clock, song);
   const int rc = QApplication::exec();
 
+  // Stops the player and its thread before the audio chain goes.
+  vstiForm.reset();
   player->StopPlayerThread();
   playerControl.Player = nullptr;
   return rc;

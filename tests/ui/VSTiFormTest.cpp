@@ -1,0 +1,143 @@
+#include "playback/ui/VSTiForm.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QSlider>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "app/SettingsStore.h"
+#include "app/ui/MainForm.h"
+#include "playback/PlayerFakes.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+class QuietBoxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
+  bool YesNo(QWidget*, const std::string&) override { return true; }
+  std::vector<std::string> Shown;
+};
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 2000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) {
+    QApplication::processEvents();
+    QThread::msleep(5);
+  }
+  return done();
+}
+
+const std::string kSong = std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid";
+
+// The main window with its settings file, a player stepped by nobody, and
+// the host window created last, as the program does.
+class VSTiFormTest : public ::testing::Test {
+ protected:
+  void Start(const std::string& ini) {
+    const auto docs = dir.Path() / "Documents";
+    std::filesystem::create_directories(docs / "Lyrivo 3");
+    dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
+    TMainFormOptions options;
+    options.DocumentsFolder = docs.string();
+    options.SystemLanguage = "en-US";
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    form = std::make_unique<TMainForm>(options);
+    dest.names = {"Synth"};
+    player = std::make_unique<TMidiPlayer>(form->Song(), clock, dest, queue, false);
+    TVSTiHostOptions host;
+    host.ListSystemDevices = false;
+    host.ListNoSoundDevice = true;
+    vsti = std::make_unique<TVSTiForm>(*form, *player, queue, host);
+  }
+  ~VSTiFormTest() override {
+    vsti.reset();
+    player.reset();
+    form.reset();
+  }
+  bool SongOpensOnDrop() {
+    form->Autoload(kSong);
+    form->AutoloadTimerTimer();
+    return form->Song().MidiFileLoaded;
+  }
+  std::int32_t StoredVolume() const {
+    return TSettingsStore(form->IniFileName()).ReadIntegerFromIniFile(SettingsSection, "VolumeValue", -1);
+  }
+
+  test::TempDir dir;
+  QuietBoxes boxes;
+  test::FakeStopWatch clock;
+  test::FakeDestinations dest;
+  TMessageQueue queue;
+  std::unique_ptr<TMainForm> form;
+  std::unique_ptr<TMidiPlayer> player;
+  std::unique_ptr<TVSTiForm> vsti;
+};
+
+TEST_F(VSTiFormTest, WithTheInstrumentADroppedFileWaitsForTheSetupTimer) {
+  if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty())
+    GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Start("VSTiEnabled=1\n");
+  ASSERT_TRUE(vsti->SetupTimer()->isActive());
+  EXPECT_EQ(vsti->SetupTimer()->interval(), 100);
+  EXPECT_FALSE(SongOpensOnDrop());
+  EXPECT_TRUE(vsti->VolumeControls()->L_Volume()->isHidden());
+
+  ASSERT_TRUE(WaitUntil([&] { return form->Song().MidiFileLoaded; }));
+  EXPECT_TRUE(vsti->Host().VSTiLoaded());
+  EXPECT_TRUE(player->InstrumentActive());
+  EXPECT_FALSE(vsti->VolumeControls()->L_Volume()->isHidden());
+  EXPECT_TRUE(dest.opened.empty());
+  EXPECT_TRUE(queue.Empty());
+}
+
+TEST_F(VSTiFormTest, WithoutTheInstrumentTheMidiPortOpensAtOnce) {
+  Start("VSTiEnabled=0\n");
+  EXPECT_FALSE(vsti->SetupTimer()->isActive());
+  EXPECT_TRUE(SongOpensOnDrop());
+  EXPECT_EQ(dest.opened.size(), 1u);
+  EXPECT_TRUE(vsti->VolumeControls()->L_Volume()->isHidden());
+}
+
+TEST_F(VSTiFormTest, VolumeLabelTogglesThePanelAndTheSliderStoresTheVolume) {
+  Start("VSTiEnabled=0\nVolumeValue=110\n");
+  TVolumeControls* volume = vsti->VolumeControls();
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->parentWidget()->objectName(), "PanelTop");
+  EXPECT_EQ(volume->VolSlider()->value(), 20);
+  EXPECT_EQ(StoredVolume(), 110);  // showing it stored nothing
+
+  QWidget* panel = volume->PanelVolume();
+  EXPECT_TRUE(panel->isHidden());
+  volume->L_VolumeClick();
+  EXPECT_FALSE(panel->isHidden());
+  EXPECT_EQ(panel->property("tag").toInt(), 1);
+  volume->L_VolumeClick();
+  EXPECT_TRUE(panel->isHidden());
+  EXPECT_EQ(panel->property("tag").toInt(), 0);
+
+  // Without a loaded instrument the value is still stored.
+  struct Case {
+    int slider;
+    std::int32_t volume;
+  } cases[] = {{30, 100}, {0, 130}, {100, 30}};
+  for (const auto& c : cases) {
+    volume->VolSlider()->setValue(c.slider);
+    EXPECT_EQ(StoredVolume(), c.volume) << c.slider;
+    EXPECT_EQ(vsti->Host().Settings.VolumeValue, c.volume);
+  }
+}
+
+}  // namespace
+}  // namespace lyrivo
