@@ -1,0 +1,130 @@
+// The software instrument on a real device: the private JACK server of the
+// test fixture. The player plays a corpus song through the instrument, the
+// device's client feeds JACK's playback ports, and a capturing client
+// listens to the same outputs.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
+#include "CorpusSong.h"
+#include "PlayerFakes.h"
+#include "playback/VSTiHost.h"
+
+namespace lyrivo {
+namespace {
+
+class Capture {
+ public:
+  Capture() {
+    client_ = jack_client_open("lyrivo-instrument-capture", JackNoStartServer, nullptr);
+    if (!client_) return;
+    for (int i = 0; i < 2; ++i)
+      ports_[i] = jack_port_register(client_, i ? "in_2" : "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    jack_set_process_callback(client_, &Capture::Process, this);
+    jack_activate(client_);
+  }
+  ~Capture() {
+    if (client_) jack_client_close(client_);
+  }
+  bool Ok() const { return client_ != nullptr; }
+  jack_client_t* Client() const { return client_; }
+
+  int ConnectFrom(const std::string& prefix) {
+    int n = 0;
+    const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    for (const char** p = names; p && *p; ++p)
+      if (std::string(*p).rfind(prefix, 0) == 0 && jack_connect(client_, *p, jack_port_name(ports_[n % 2])) == 0) ++n;
+    jack_free(names);
+    return n;
+  }
+  // Connections of the server's playback ports.
+  int PlaybackConnections() const {
+    int n = 0;
+    const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | JackPortIsPhysical);
+    for (const char** p = names; p && *p; ++p) n += jack_port_connected(jack_port_by_name(client_, *p));
+    jack_free(names);
+    return n;
+  }
+  float Peak() const { return peak_.load(); }
+
+ private:
+  static int Process(jack_nframes_t frames, void* self) {
+    auto* me = static_cast<Capture*>(self);
+    float peak = me->peak_.load();
+    for (auto* port : me->ports_) {
+      const auto* s = static_cast<const float*>(jack_port_get_buffer(port, frames));
+      for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(s[i]));
+    }
+    me->peak_.store(peak);
+    return 0;
+  }
+  jack_client_t* client_ = nullptr;
+  jack_port_t* ports_[2] = {};
+  std::atomic<float> peak_{0.0f};
+};
+
+class Window final : public IVSTiHostWindow {
+ public:
+  bool ready = false;
+  void SetMidiDriverReady(bool on) override { ready = on; }
+  void SetAllFormsCreated(bool) override {}
+  void SetVolumeLabelVisible(bool) override {}
+  void WriteAudioOutDeviceName(const std::string&) override {}
+  bool German() const override { return false; }
+};
+
+TEST(InstrumentJack, PlayerPlaysACorpusSongThroughTheInstrumentToJack) {
+  if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty())
+    GTEST_SKIP() << "no General MIDI SoundFont installed";
+  TSongStore song;
+  const std::int32_t length =
+      test::LoadTimedSong(std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_aveverum.mid", song);
+  ASSERT_GT(length, 5000);
+  TSteadyStopWatch clock;
+  test::FakeDestinations dest;
+  TMessageQueue messages;
+  TMidiPlayer player(song, clock, dest, messages);
+  player.SetSongLength(length);
+  Window window;
+  TVSTiHost host(player, messages, window, {true, "", "", 100});
+  ASSERT_TRUE(host.FormCreate());
+  std::int32_t jack = -1;
+  for (const auto& d : host.AudioOutDeviceList)
+    if (d.Driver == "Jack") jack = d.DeviceID;
+  ASSERT_GE(jack, 1) << "the JACK server is not among the devices";
+  host.AudioOutDeviceID = jack;
+  host.SetupVSTi();
+  ASSERT_TRUE(host.AudioPlaying());
+  ASSERT_TRUE(host.VSTiLoaded());
+  ASSERT_TRUE(player.InstrumentActive());
+  EXPECT_TRUE(window.ready);
+  EXPECT_EQ(host.SampleRate(), 44100u);
+
+  Capture capture;
+  ASSERT_TRUE(capture.Ok());
+  ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
+  EXPECT_GT(capture.PlaybackConnections(), 0);
+  // Silence until the song plays.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LT(capture.Peak(), 1e-4f);
+
+  player.Play();
+  for (int i = 0; i < 250 && capture.Peak() < 0.01f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_GT(capture.Peak(), 0.01f);
+  EXPECT_LE(capture.Peak(), 1.0f);
+  EXPECT_GT(player.Position(), 0);
+  player.Stop();
+  host.FormDestroy();
+  EXPECT_FALSE(player.Thread()->WorkingFlag.load());
+  std::vector<std::string> said;
+  while (auto m = messages.TakeNext()) said.push_back(*m);
+  EXPECT_TRUE(said.empty()) << said.front();
+}
+
+}  // namespace
+}  // namespace lyrivo
