@@ -212,6 +212,16 @@ TEST_F(VSTiHostTest, StartUpWithoutTheInstrumentOpensTheStoredPortAndSaysWhyOnce
     if (c.messages) {
       EXPECT_EQ(said[0].rfind("The software synthesizer is not available: ", 0), 0u) << said[0];
     }
+    // The song plays through the port.
+    dest.log->messages.clear();
+    test::SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 1000);
+    player->SetSongLength(1000);
+    player->Play();
+    clock.Advance(5);
+    player->PlayMidiData();
+    EXPECT_EQ(dest.log->messages, (std::vector<test::Message>{{0x90, 60, 100}}));
+    player->Stop();
+    player->Stop();
     host.reset();
     player.reset();
   }
