@@ -129,6 +129,23 @@ bool TMidiPlayer::OpenMidiOutput(std::int32_t index) {
   return MidiOutPort.Ready;
 }
 
+std::string TMidiPlayer::OpenNamedMidiOutput(const std::string& stored) {
+  std::scoped_lock lock(PlayerLock);
+  std::int32_t index = FindMidiOutput(MidiOutDeviceList, stored);
+  if (index < 0 || MidiOutDeviceList[static_cast<std::size_t>(index)].DeviceRef < 0) {
+    // The first port; the instrument's entry is chosen by its host.
+    index = -1;
+    for (std::size_t i = 0; i < MidiOutDeviceList.size() && index < 0; ++i)
+      if (MidiOutDeviceList[i].DeviceRef >= 0) index = static_cast<std::int32_t>(i);
+  }
+  if (index < 0) return {};
+  MidiOutPort.Port.reset();
+  MidiOutPort.Ready = false;
+  MidiOutDeviceIdx = index;
+  CreateMidiOutPort();
+  return MidiOutDeviceList[static_cast<std::size_t>(index)].Name;
+}
+
 void TMidiPlayer::CloseMidiOutPort() {
   std::scoped_lock lock(PlayerLock);
   MidiOutPort.Port.reset();

@@ -106,6 +106,9 @@ class TMidiPlayer {
   void RebuildOutputList();
   // Opens entry `index` of the output list; false when it is no port.
   bool OpenMidiOutput(std::int32_t index);
+  // Opens the destination named `stored` (client:port numbers aside), else
+  // the first one; returns the name of the entry opened, "" with none.
+  std::string OpenNamedMidiOutput(const std::string& stored);
   void CloseMidiOutPort();
   void SetInstrumentHost(IInstrumentHost* host);
   void SetUseVSTi(bool use);

@@ -24,9 +24,10 @@ class MidiPlayerTest : public ::testing::Test {
     ASSERT_TRUE(player->OpenMidiOutput(0));
   }
 
-  // Steps once per millisecond up to and including song time `until`.
+  // Steps once per millisecond up to and including song time `until`, or
+  // until the player halts the clock.
   void RunTo(std::int64_t until) {
-    while (clock.ElapsedMilliseconds() - player->StartTime.load() < until) {
+    while (clock.IsRunning() && clock.ElapsedMilliseconds() - player->StartTime.load() < until) {
       clock.Advance(1);
       player->PlayMidiData();
     }
@@ -263,6 +264,35 @@ TEST_F(MidiPlayerTest, StopForSongChangePausesOnlyARunningPlayback) {
   EXPECT_EQ(player->Position(), 20);  // paused, not rewound
   EXPECT_FALSE(player->StopForSongChange());
   EXPECT_EQ(player->Position(), 20);
+}
+
+TEST_F(MidiPlayerTest, StoredOutputNameOpensItsPortElseTheFirst) {
+  dest.names = {"Midi Through:Midi Through Port-0 14:0", "Synth:Port 0 130:0"};
+  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+  struct Case {
+    const char* stored;
+    const char* opened;
+    std::int32_t index;
+  };
+  for (const Case c : {Case{"Synth:Port 0 128:0", "Synth:Port 0 130:0", 1},
+                       Case{"Gone", "Midi Through:Midi Through Port-0 14:0", 0},
+                       Case{"", "Midi Through:Midi Through Port-0 14:0", 0}}) {
+    EXPECT_EQ(player->OpenNamedMidiOutput(c.stored), c.opened) << c.stored;
+    EXPECT_EQ(player->MidiOutDeviceIdx, c.index);
+    EXPECT_TRUE(player->MidiOutPort.Ready);
+    EXPECT_EQ(dest.opened.back(), "MIDI Client " + std::to_string(c.index));
+  }
+  // No port at all: nothing opens and playing is still safe.
+  dest.names.clear();
+  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+  EXPECT_EQ(player->OpenNamedMidiOutput("Synth"), "");
+  EXPECT_EQ(player->MidiOutDeviceIdx, -1);
+  EXPECT_FALSE(player->MidiOutPort.Ready);
+  SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 10);
+  player->SetSongLength(10);
+  player->Play();
+  RunTo(200);
+  EXPECT_EQ(player->PlayerState(), stStopped);
 }
 
 TEST_F(MidiPlayerTest, NothingHappensWithoutASong) {
