@@ -43,13 +43,16 @@ class PrivateJackServer {
     posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
     if (posix_spawnp(&pid_, "jackd", &quiet, nullptr, const_cast<char**>(args), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&quiet);
-    if (pid_ <= 0) return;
+    if (pid_ <= 0) {
+      posix_spawn_file_actions_destroy(&quiet);
+      return;
+    }
     const char* wait[] = {"jack_wait", "-s", name_.c_str(), "-w", "-t", "10", nullptr};
     pid_t waiter = -1;
     int status = 1;
-    if (posix_spawnp(&waiter, "jack_wait", nullptr, nullptr, const_cast<char**>(wait), environ) == 0)
+    if (posix_spawnp(&waiter, "jack_wait", &quiet, nullptr, const_cast<char**>(wait), environ) == 0)
       waitpid(waiter, &status, 0);
+    posix_spawn_file_actions_destroy(&quiet);
     ready_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
