@@ -1,6 +1,8 @@
 #include "song/Song.h"
 
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 namespace lyrivo {
 
@@ -83,7 +85,22 @@ void TSongStore::ReleaseEventAfter(TMyTrack& track, PtrMidiEvent prev) {
 }
 
 void TSongStore::ReleaseTrackEvents(TMyTrack& track) {
-  for (PtrMidiEvent p = track.First(); p; p = p->Next()) ForgetEvent(p);
+  // Gather the observers first, so the walk stays linear in the list length.
+  std::vector<PtrMidiEvent*> observers = {&XF_IHDCommonEvent, &XF_IHDLangEvent,
+                                          &XF_LyrHeaderEvent, &XF_VersionEvent, &LastHiddenNote};
+  for (auto& keys : KeySignArray)
+    for (auto& k : keys.ValArray) observers.push_back(&k.MidiEvent);
+  for (auto& t : MidiTrack) observers.push_back(&t.TrkPlayEvent);
+  std::unordered_set<PtrMidiEvent> watched;
+  for (PtrMidiEvent* o : observers)
+    if (*o) watched.insert(*o);
+  if (!watched.empty()) {
+    for (PtrMidiEvent p = track.First(); p; p = p->Next()) {
+      if (!watched.contains(p)) continue;
+      for (PtrMidiEvent* o : observers)
+        if (*o == p) *o = nullptr;
+    }
+  }
   track.TrkFirstEvent.reset();
   track.TrkLastEvent = nullptr;
   track.TrkPlayEvent = nullptr;
