@@ -77,6 +77,14 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetStopBeforeOpening(std::function<void()> stop);
 
   TSongStore& Song() { return song_; }
+  // The build's version, for the about window.
+  const std::string& VersionRoot() const { return versionRoot_; }
+  const std::string& ApplicationPath() const { return applicationPath_; }
+  const std::string& DocPath() const { return docPath_; }
+  const std::string& DataPath() const { return dataPath_; }
+  // Everything read at start-up (word lists, window positions, devices).
+  const TSettings& StartupSettings() const { return stored_; }
+  const TSettingsStore& SettingsStore() const { return settings_; }
   const TLyricsDisplay& LyricsDisplay() const { return view_; }
   const std::vector<std::string>& LastMidifilesList() const { return lastMidifilesList_; }
   const std::string& LastMidiPathSource() const { return lastMidiPathSource_; }
@@ -89,7 +97,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // command is not built yet and its item therefore stays disabled.
   static bool Wanted(const QAction* action);
 
-  // Redraws the lyrics with chords or as plain lines, then the highlight.
+  // Redraws the lyrics with chords or as plain lines; the caller then sets
+  // the highlight.
   void RedrawLyrics();
 
   // ISongHooks
@@ -150,6 +159,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::vector<std::string> lastMidifilesList_;
   std::string lastMidiPathSource_;
 
+  std::string versionRoot_ = LYRIVO_VERSION;
   std::string applicationPath_, docPath_, dataPath_, iniFileName_;
   std::string autoloadFileName_;
   bool allFormsCreated_ = false;
