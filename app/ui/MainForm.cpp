@@ -548,7 +548,6 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   displayMemo_->clear();
   view_.Clear();
-  song_.MidiFileLoaded = false;
   // The chord import, text editor and XF chords windows close here once they exist.
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {

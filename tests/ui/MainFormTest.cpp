@@ -236,6 +236,10 @@ TEST_F(MainWindow, SongMenusFollowTheOpenedSong) {
 
   window->OpenFile(SongWithoutLyrics("plain.mid"));
   ASSERT_TRUE(window->Song().MidiFileLoaded);
+  // Nothing of the first song remains.
+  EXPECT_EQ(window->Song().HyphenArrayElements, 0);
+  EXPECT_EQ(window->Song().XF_Counter, 0);
+  EXPECT_EQ(window->Song().dHyphenArrayElements, 0);
   expectSongMenus(true);
   for (const char* name : {"MMT_Edit", "MMT_Delete", "PMT_HideNote", "MMT_Save"}) {
     EXPECT_FALSE(TMainForm::Wanted(Item(name))) << name;
