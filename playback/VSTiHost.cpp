@@ -4,7 +4,6 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -132,15 +131,14 @@ TVSTiHost::TVSTiHost(TMidiPlayer& player, TMessageQueue& messages, IVSTiHostWind
       messages_(messages),
       window_(window),
       options_(std::move(options)),
-      lib_(std::make_unique<TAudioLibrary>()) {
+      lib_(std::make_unique<TAudioLibrary>()),
+      german_(window_.German()) {
   player_.SetInstrumentHost(this);
 }
 
 TVSTiHost::~TVSTiHost() { FormDestroy(); }
 
-std::string TVSTiHost::Text(const char* english, const char* german) const {
-  return window_.German() ? german : english;
-}
+std::string TVSTiHost::Text(const char* english, const char* german) const { return german_ ? german : english; }
 
 void TVSTiHost::Say(const std::string& text) { messages_.Post(text); }
 
@@ -149,7 +147,7 @@ void TVSTiHost::SayNotAvailable(const char* english, const char* german) {
       Text(english, german));
 }
 
-std::string TVSTiHost::GetBassError() { return BassErrorText(TAudioLibrary::ErrorGetCode(), window_.German()); }
+std::string TVSTiHost::GetBassError() { return BassErrorText(TAudioLibrary::ErrorGetCode(), german_); }
 
 void TVSTiHost::ListDevices() {
   AudioOutDeviceList.clear();
@@ -236,7 +234,7 @@ void TVSTiHost::SetupVSTi() {
       }
     }
     mark = "4";
-  } catch (const std::exception&) {
+  } catch (...) {
     Say("SetupVSTi debug: " + mark);
   }
   // Whatever failed, the output is settled now: a dropped file may open.
@@ -333,7 +331,7 @@ void TVSTiHost::SetupAudio() {
       return;
     }
     AudioPlaying_.store(true);
-  } catch (const std::exception&) {
+  } catch (...) {
     Say("SetupAudio debug: " + mark);
   }
 }
@@ -375,7 +373,7 @@ void TVSTiHost::LoadVSTi() {
     } else {
       Say(Text("VSTinstrument not working!", "VSTinstrument nicht im Betrieb!"));
     }
-  } catch (const std::exception&) {
+  } catch (...) {
     Say("LoadVSTi debug: " + mark);
   }
 }

@@ -60,6 +60,7 @@ class IVSTiHostWindow {
   virtual void SetVolumeLabelVisible(bool on) = 0;
   // Stores the setting "AudioOutDeviceName".
   virtual void WriteAudioOutDeviceName(const std::string& name) = 0;
+  // Read once, when the host is made.
   virtual bool German() const = 0;
 };
 
@@ -155,6 +156,8 @@ class TVSTiHost final : public IInstrumentHost {
   IVSTiHostWindow& window_;
   TVSTiHostOptions options_;
   std::unique_ptr<audio::TAudioLibrary> lib_;
+  // The language is chosen at start-up; the player thread reads it too.
+  const bool german_;
 
   audio::THandle AudioMixerStreamHandle_ = 0;
   audio::THandle AudioMixerDSPHandle_ = 0;
