@@ -181,11 +181,13 @@ TEST_F(VSTiHostTest, StartUpWithoutTheInstrumentOpensTheStoredPortAndSaysWhyOnce
     bool enabled;
     bool soundFont;
     bool device;
-    int messages;
+    bool german;
+    const char* message;
   } cases[] = {
-      {"switched off", false, true, true, 0},
-      {"no SoundFont", true, false, true, 1},
-      {"no audio device", true, true, false, 1},
+      {"switched off", false, true, true, false, nullptr},
+      {"no SoundFont", true, false, true, false, "The software synthesizer is not available: "},
+      {"no audio device", true, true, false, false, "The software synthesizer is not available: "},
+      {"kein Audiogerät", true, true, false, true, "Der Software-Synthesizer ist nicht verfügbar: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,6 +196,7 @@ TEST_F(VSTiHostTest, StartUpWithoutTheInstrumentOpensTheStoredPortAndSaysWhyOnce
     dest.names = {"Synth A 128:0", "Synth B 129:0"};
     dest.opened.clear();
     window = FakeWindow();
+    window.german = c.german;
     TVSTiHostOptions options = Offline();
     options.SoundFontFolders = {fonts.Path().string() + "/"};
     options.ListNoSoundDevice = c.device;
@@ -208,9 +211,9 @@ TEST_F(VSTiHostTest, StartUpWithoutTheInstrumentOpensTheStoredPortAndSaysWhyOnce
     EXPECT_EQ(player->MidiOutDeviceIdx, 1);
     EXPECT_TRUE(player->MidiOutPort.Ready);
     const auto said = Drain(messages);
-    ASSERT_EQ(said.size(), static_cast<std::size_t>(c.messages));
-    if (c.messages) {
-      EXPECT_EQ(said[0].rfind("The software synthesizer is not available: ", 0), 0u) << said[0];
+    ASSERT_EQ(said.size(), c.message ? 1u : 0u);
+    if (c.message) {
+      EXPECT_EQ(said[0].rfind(c.message, 0), 0u) << said[0];
     }
     // The song plays through the port.
     dest.log->messages.clear();
