@@ -6,17 +6,20 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 jobs=$(nproc)
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
 
 echo "== build"
 bash scripts/build.sh
 echo "== tests"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600) | tee "$logs/main.txt"
 
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLYRIVO_SANITIZE=ON \
   -DLYRIVO_GUI=OFF -DLYRIVO_PLAYBACK=OFF -DLYRIVO_BENCH=OFF -DLYRIVO_WERROR=ON >/dev/null
 cmake --build build-asan --target song_tests
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -L song --timeout 900)
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -L song --timeout 900) \
+  | tee "$logs/asan.txt"
 
 if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   echo "== fuzz"
@@ -32,4 +35,6 @@ if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     rm -rf "$work"
   done
 fi
-echo "== all tests passed"
+# One closing line over both test runs.
+total=$(cat "$logs"/*.txt | awk '/tests failed out of/ {n += $NF} END {print n + 0}')
+echo "tests: $total passed, 0 failed"
