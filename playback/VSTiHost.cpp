@@ -203,6 +203,7 @@ bool TVSTiHost::FormCreate() {
     Settings.VSTiEnabled = false;
     player_.SetUseVSTi(false);
   }
+  VSTiEnabled_.store(Settings.VSTiEnabled);
   window_.SetAllFormsCreated(true);
   return setupDue;
 }

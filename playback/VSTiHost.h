@@ -110,7 +110,8 @@ class TVSTiHost final : public IInstrumentHost {
   void ApplyVolume(std::int32_t volumeValue);
 
   // IInstrumentHost
-  bool VSTiEnabled() const override { return Settings.VSTiEnabled; }
+  // As decided at start-up; a later change of the setting counts at the next start.
+  bool VSTiEnabled() const override { return VSTiEnabled_.load(); }
   bool VSTiLoaded() const override { return VSTiLoaded_.load(); }
   std::uint32_t AudioTotalLatencyTime() const override { return AudioTotalLatencyTime_.load(); }
   std::uint32_t SampleRate() const override { return DeviceSampleRate_.load(); }
@@ -166,6 +167,7 @@ class TVSTiHost final : public IInstrumentHost {
   std::atomic<bool> AudioPlaying_{false};
   std::atomic<bool> BASSisOK_{false};
   std::atomic<bool> VSTiLoaded_{false};
+  std::atomic<bool> VSTiEnabled_{false};
   bool destroyed_ = false;
   std::vector<float> transfer_;  // PutNewData and the player's flush, under PlayerLock
 };
