@@ -183,11 +183,13 @@ TEST_F(VSTiHostTest, StartUpWithoutTheInstrumentOpensTheStoredPortAndSaysWhyOnce
     bool device;
     bool german;
     const char* message;
+    const char* stored;  // the ALSA numbers have changed since it was stored
+    std::int32_t port;
   } cases[] = {
-      {"switched off", false, true, true, false, nullptr},
-      {"no SoundFont", true, false, true, false, "The software synthesizer is not available: "},
-      {"no audio device", true, true, false, false, "The software synthesizer is not available: "},
-      {"kein Audiogerät", true, true, false, true, "Der Software-Synthesizer ist nicht verfügbar: "},
+      {"switched off", false, true, true, false, nullptr, "Synth B 130:0", 1},
+      {"no SoundFont", true, false, true, false, "The software synthesizer is not available: ", "Synth B 130:0", 1},
+      {"no audio device", true, true, false, false, "The software synthesizer is not available: ", "Gone", 0},
+      {"kein Audiogerät", true, true, false, true, "Der Software-Synthesizer ist nicht verfügbar: ", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -200,15 +202,15 @@ TEST_F(VSTiHostTest, StartUpWithoutTheInstrumentOpensTheStoredPortAndSaysWhyOnce
     TVSTiHostOptions options = Offline();
     options.SoundFontFolders = {fonts.Path().string() + "/"};
     options.ListNoSoundDevice = c.device;
-    Make({c.enabled, "", "Synth B 130:0", 100}, options);
+    Make({c.enabled, "", c.stored, 100}, options);
 
     EXPECT_FALSE(host->FormCreate());
     EXPECT_TRUE(window.midiDriverReady);
     EXPECT_TRUE(window.allFormsCreated);
     EXPECT_FALSE(host->VSTiEnabled());
     EXPECT_FALSE(player->UseVSTi.load());
-    // The stored name matches without the ALSA numbers.
-    EXPECT_EQ(player->MidiOutDeviceIdx, 1);
+    EXPECT_EQ(player->MidiOutDeviceIdx, c.port);
+    EXPECT_EQ(host->Settings.MidiOutputDeviceName, c.port ? c.stored : "Synth A 128:0");
     EXPECT_TRUE(player->MidiOutPort.Ready);
     const auto said = Drain(messages);
     ASSERT_EQ(said.size(), c.message ? 1u : 0u);
