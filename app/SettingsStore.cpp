@@ -341,7 +341,7 @@ TSettings TSettingsStore::ReadStartupSettings(std::string_view systemLanguage,
   s.UseGermanChords = r.Bool("UseGermanChords", false);
   // The volume slider stores 130 minus its position (0..100).
   s.VolumeValue = r.Ranged("VolumeValue", 100, 0, 130);
-  s.VSTiEnabled = r.Bool("VSTiEnabled", false);
+  s.VSTiEnabled = r.Bool("VSTiEnabled", kVSTiEnabledDefault);
   s.XFChordsFormHeight = r.Int("XFChordsFormHeight", 480);
   s.XFChordsFormLeft = r.Int("XFChordsFormLeft", 100);
   s.XFChordsFormTop = r.Int("XFChordsFormTop", 50);

@@ -11,6 +11,10 @@ namespace lyrivo {
 
 inline constexpr std::string_view SettingsSection = "Settings";
 
+// The software synthesizer ships with the program, so it is on unless the user
+// switched it off: most desktops have no synthesizer on a MIDI port.
+inline constexpr bool kVSTiEnabledDefault = true;
+
 // Everything the main window reads at start-up, already decoded. Window
 // positions are as stored; fitting them to the screen is the window's job.
 struct TSettings {
@@ -40,7 +44,7 @@ struct TSettings {
   bool TitleArtistInText = true;
   bool UseGermanChords = false;
   std::int32_t VolumeValue = 100;
-  bool VSTiEnabled = false;
+  bool VSTiEnabled = kVSTiEnabledDefault;
   std::int32_t XFChordsFormHeight = 480;
   std::int32_t XFChordsFormLeft = 100;
   std::int32_t XFChordsFormTop = 50;

@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMetaObject>
 #include <QPixmap>
 #include <QTimer>
 #include <QWindow>
@@ -15,6 +14,8 @@
 #include "playback/MidiOutput.h"
 #include "playback/MidiPlayer.h"
 #include "playback/StopWatch.h"
+#include "playback/ui/MessagePump.h"
+#include "playback/ui/Transport.h"
 #include "playback/ui/VSTiForm.h"
 
 namespace {
@@ -81,20 +82,14 @@ int main(int argc, char** argv) {
   lyrivo::TSteadyStopWatch stopWatch;
   lyrivo::TRtMidiDestinations destinations;
   lyrivo::TMessageQueue playerMessages;
-  playerMessages.SetNotifier([&window, &playerMessages] {
-    QMetaObject::invokeMethod(
-        &window,
-        [&window, &playerMessages] {
-          while (auto text = playerMessages.TakeNext()) {
-            window.ShowMessage(*text);
-            playerMessages.Dismiss(*text);
-          }
-        },
-        Qt::QueuedConnection);
-  });
+  // One box at a time for what the player and audio threads report.
+  lyrivo::TMessagePump messagePump(playerMessages,
+                                   [&window](const std::string& text) { window.ShowMessage(text); });
   auto player = std::make_unique<lyrivo::TMidiPlayer>(window.Song(), stopWatch, destinations,
                                                       playerMessages);
   playerControl.Player = player.get();
+  // Owned by the window; deleted by hand at exit, before the player goes.
+  auto* transport = new lyrivo::TTransport(window, *player);
 
   // Created last: opens the output and marks start-up as finished.
   auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window, *player, playerMessages);
@@ -115,6 +110,7 @@ int main(int argc, char** argv) {
   // Stops the player and its thread before the audio chain goes.
   vstiForm.reset();
   player->StopPlayerThread();
+  delete transport;
   playerControl.Player = nullptr;
   return rc;
 }

@@ -16,7 +16,7 @@ constexpr int kSetupDelayMs = 100;
 
 TVSTiSettings ReadSettings(const TSettingsStore& ini) {
   TVSTiSettings s;
-  s.VSTiEnabled = ini.ReadBoolFromIniFile(SettingsSection, "VSTiEnabled", false);
+  s.VSTiEnabled = ini.ReadBoolFromIniFile(SettingsSection, "VSTiEnabled", kVSTiEnabledDefault);
   s.AudioOutDeviceName = ini.ReadStringFromIniFile(SettingsSection, "AudioOutDeviceName", "");
   s.MidiOutputDeviceName = ini.ReadStringFromIniFile(SettingsSection, "MidiOutputDeviceName", "");
   if (s.MidiOutputDeviceName.starts_with("##,")) s.MidiOutputDeviceName = DecodeHexByteList(s.MidiOutputDeviceName);

@@ -129,6 +129,7 @@ TEST_F(SettingsFile, MissingFileGivesEveryDefault) {
     EXPECT_EQ(s.StyleIndex, 11);
     EXPECT_TRUE(s.TitleArtistInText);
     EXPECT_EQ(s.VolumeValue, 100);
+    EXPECT_TRUE(s.VSTiEnabled);  // the software synthesizer sounds out of the box
     EXPECT_EQ(s.XFChordsFormLeft, 100);
     EXPECT_EQ(s.XFChordsFormTop, 50);
     EXPECT_EQ(s.ChordTextArrayElm, 5);
