@@ -289,7 +289,7 @@ void TMainForm::BuildLayout() {
   posSlider_->setObjectName(QStringLiteral("PosSlider"));
   // Seeking belongs to the transport; until it is built the slider only shows.
   posSlider_->setEnabled(false);
-  posSlider_->setMinimumWidth(160);
+  posSlider_->setMinimumWidth(120);
   top->addWidget(posSlider_, 1);
   top->addWidget(songPosition_);
   outer->addWidget(panelTop_);

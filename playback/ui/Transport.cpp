@@ -28,6 +28,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* text) {
   b->setObjectName(QString::fromLatin1(name));
   // Keys must keep reaching the window after a click.
   b->setFocusPolicy(Qt::NoFocus);
+  // Compact, so the position slider keeps room in a narrow window.
+  b->setMaximumWidth(b->fontMetrics().horizontalAdvance(b->text()) + 28);
   return b;
 }
 
