@@ -61,16 +61,7 @@ void BuildChordChannelTrack(TSongStore& song, std::int32_t chordMidiChannel) {
     bool any = false;
     for (PtrMidiEvent e = track.First()->Next(); e; e = e->Next()) {
       if (!IsNote(e, chordMidiChannel)) continue;
-      auto copy = std::make_unique<TypMidiEvent>();
-      copy->Command = e->Command;
-      copy->DLength = e->DLength;
-      copy->DType = e->DType;
-      copy->MType = e->MType;
-      copy->Position = e->Position;
-      copy->TimePosition = e->TimePosition;
-      copy->Value = e->Value;
-      copy->ValueOrg = e->ValueOrg;
-      chain.Append(std::move(copy));
+      chain.Append(CopyChannelEvent(*e));
       ++chain.TrkEventCounter;
       any = true;
     }

@@ -24,14 +24,7 @@ void BuildMelodyTrack(TSongStore& song) {
     PtrMidiEvent head = song.MidiTrack[t].First();
     for (PtrMidiEvent e = head ? head->Next() : nullptr; e; e = e->Next()) {
       if (e->Command != noteOn || e->Value[1] == 0) continue;
-      auto copy = std::make_unique<TypMidiEvent>();
-      copy->Command = e->Command;
-      copy->DLength = e->DLength;
-      copy->DType = e->DType;
-      copy->MType = e->MType;
-      copy->Position = e->Position;
-      copy->TimePosition = e->TimePosition;
-      copy->Value = e->Value;
+      auto copy = CopyChannelEvent(*e);
       copy->ValueOrg = e->Value;
       melody.Append(std::move(copy));
       ++melody.TrkEventCounter;

@@ -166,23 +166,6 @@ void DropTracks(TSongStore& song) {
   song.MidiTrack.clear();
 }
 
-void LeaveEmptySong(TSongStore& song) {
-  DropTracks(song);
-  song.NumberOfSourceTracks = 0;
-  song.MidiTrack.resize(1);
-  song.KeySignArray.resize(1);
-  song.MaxSongPosition = 0;
-  song.TempoArray.clear();
-  song.TempoArrayElements = 0;
-  song.TempoArrayCounter = 0;
-  song.TimeSignature.clear();
-  song.TimeSignElements = 0;
-  song.TimeSignCounter = 0;
-  song.HyphenArrayElements = 0;
-  song.XF_Counter = 0;
-  song.XF_Present = false;
-  song.XF_TrackNb = -1;
-}
 
 class TReader {
  public:
@@ -589,7 +572,7 @@ void ParseMidiFile(TSongStore& song, const IVoiceNames& voices) {
   try {
     TReader(song, voices).Run();
   } catch (...) {
-    LeaveEmptySong(song);
+    ResetToEmptySong(song);
     throw;
   }
 }

@@ -149,9 +149,11 @@ TOpenSongResult Open(TSongStore& song, const std::string& fileToOpen, AByte* pre
     return {true, {}};
   } catch (const std::exception& e) {
     ResetToEmptySong(song);
+    AByte().swap(song.SourceData);
     return {false, e.what()};
   } catch (...) {
     ResetToEmptySong(song);
+    AByte().swap(song.SourceData);
     return {false, "Unknown error"};
   }
 }
@@ -173,37 +175,6 @@ std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german) {
   std::string text = german ? "Fehler beim \xC3\x96" "ffnen des Midifiles\r" : "Error opening midi file\r";
   text.append(name);
   return text;
-}
-
-void ResetToEmptySong(TSongStore& song) {
-  song.ClearMidiMemory();
-  song.MidiTrack.clear();
-  song.MidiTrack.resize(1);
-  song.KeySignArray.clear();
-  song.KeySignArray.resize(1);
-  song.NumberOfSourceTracks = 0;
-  AByte().swap(song.SourceData);
-  song.MaxSongPosition = 0;
-  song.TempoArray.clear();
-  song.TempoArrayElements = 0;
-  song.TempoArrayCounter = 0;
-  song.TimeSignature.clear();
-  song.TimeSignElements = 0;
-  song.TimeSignCounter = 0;
-  song.TimeZone.clear();
-  song.TimeZoneElements = 0;
-  song.CurrentTimeZone = 0;
-  song.HyphenArray.clear();
-  song.HyphenArrayElements = 0;
-  song.HyphenArrayCounter = 0;
-  song.dHyphenArray.clear();
-  song.dHyphenArrayElements = 0;
-  song.LyricsOnlyLines = false;
-  song.XF_ChordsArray.clear();
-  song.XF_Counter = 0;
-  song.XF_Present = false;
-  song.XF_TrackNb = -1;
-  song.MidiFileLoaded = false;
 }
 
 }  // namespace lyrivo

@@ -47,7 +47,4 @@ void FixUpSyllables(TSongStore& song);
 // carriage return and the file name without its folder.
 std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german);
 
-// Empties the store to a consistent song without tracks.
-void ResetToEmptySong(TSongStore& song);
-
 }  // namespace lyrivo

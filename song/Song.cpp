@@ -39,6 +39,19 @@ EventOwner NewChannelEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t
   return e;
 }
 
+EventOwner CopyChannelEvent(const TypMidiEvent& e) {
+  auto copy = std::make_unique<TypMidiEvent>();
+  copy->Command = e.Command;
+  copy->DLength = e.DLength;
+  copy->DType = e.DType;
+  copy->MType = e.MType;
+  copy->Position = e.Position;
+  copy->TimePosition = e.TimePosition;
+  copy->Value = e.Value;
+  copy->ValueOrg = e.ValueOrg;
+  return copy;
+}
+
 PtrMidiEvent TMyTrack::Append(EventOwner node) {
   PtrMidiEvent raw = node.get();
   if (!TrkFirstEvent) {
@@ -130,6 +143,36 @@ void TSongStore::ClearMidiMemory() {
   HyphenArray.clear();
   HyphenArrayElements = 0;
   MidiFileLoaded = false;
+}
+
+void ResetToEmptySong(TSongStore& song) {
+  song.ClearMidiMemory();
+  song.MidiTrack.clear();
+  song.MidiTrack.resize(1);
+  song.KeySignArray.clear();
+  song.KeySignArray.resize(1);
+  song.NumberOfSourceTracks = 0;
+  song.MaxSongPosition = 0;
+  song.TempoArray.clear();
+  song.TempoArrayElements = 0;
+  song.TempoArrayCounter = 0;
+  song.TimeSignature.clear();
+  song.TimeSignElements = 0;
+  song.TimeSignCounter = 0;
+  song.TimeZone.clear();
+  song.TimeZoneElements = 0;
+  song.CurrentTimeZone = 0;
+  song.HyphenArray.clear();
+  song.HyphenArrayElements = 0;
+  song.HyphenArrayCounter = 0;
+  song.dHyphenArray.clear();
+  song.dHyphenArrayElements = 0;
+  song.LyricsOnlyLines = false;
+  song.XF_ChordsArray.clear();
+  song.XF_Counter = 0;
+  song.XF_Present = false;
+  song.XF_TrackNb = -1;
+  song.MidiFileLoaded = false;
 }
 
 const std::array<const char*, 128> GSInstrumentNames = {

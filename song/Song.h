@@ -55,6 +55,8 @@ using EventOwner = std::unique_ptr<TypMidiEvent>;
 EventOwner NewMetaEvent(std::int16_t type, std::string data, std::int32_t position);
 EventOwner NewChannelEvent(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                            std::int32_t position);
+// A detached copy of a channel event's fields (not Hidden, Meta or the link).
+EventOwner CopyChannelEvent(const TypMidiEvent& e);
 
 // One track. The list starts with a head node (meta 0x21, one byte 0) and ends
 // with an end-of-track node at MaxSongPosition once read.
@@ -290,5 +292,9 @@ struct TSongStore {
   // Releases a whole list (head node and all) iteratively, clearing observers.
   void ReleaseTrackEvents(TMyTrack& track);
 };
+
+// Empties the store to a consistent song without tracks: one empty lyrics
+// track slot, empty tables, nothing loaded. What a failed read leaves.
+void ResetToEmptySong(TSongStore& song);
 
 }  // namespace lyrivo
