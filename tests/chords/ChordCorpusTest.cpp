@@ -13,28 +13,23 @@
 #include "chords/ChordDetection.h"
 #include "chords/ChordRecognizer.h"
 #include "song/MidiReader.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 
 namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
-const fs::path kCorpus = LYRIVO_CORPUS_DIR;
+const fs::path& kCorpus = test::kCorpusDir;
 
 std::vector<fs::path> CorpusSongs() {
-  std::vector<fs::path> out;
-  if (!fs::is_directory(kCorpus)) return out;
-  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
-    const auto ext = entry.path().extension().string();
-    if (entry.is_regular_file() && (ext == ".mid" || ext == ".kar" || ext == ".MID")) out.push_back(entry.path());
-  }
-  std::sort(out.begin(), out.end());
+  std::vector<fs::path> out = test::CorpusFiles();
+  std::erase_if(out, [](const fs::path& p) { return !test::IsMidiName(p); });
   return out;
 }
 
 bool Read(const fs::path& file, TSongStore& song) {
-  std::ifstream in(file, std::ios::binary);
-  song.SourceData.assign(std::istreambuf_iterator<char>(in), {});
+  song.SourceData = test::LoadFile(file);
   test::FakeVoiceNames voices;
   try {
     ParseMidiFile(song, voices);

@@ -11,6 +11,7 @@
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "support/Syllables.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 
@@ -43,23 +44,9 @@ const std::vector<KaraokeFile>& KaraokeFiles() {
   return files;
 }
 
-std::string Show(const std::string& text) { return text == "\r" ? "|" : text; }
-
-struct Entry {
-  std::string text;
-  std::int32_t tick;
-  friend bool operator==(const Entry&, const Entry&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.text << "@" << e.tick; }
-};
-
-std::vector<Entry> Syllables(const TSongStore& song) {
-  std::vector<Entry> out;
-  for (std::int32_t i = 0; i < song.HyphenArrayElements; ++i) {
-    const auto& h = song.HyphenArray[static_cast<std::size_t>(i)];
-    out.push_back({Show(h.Text), h.SongPosition});
-  }
-  return out;
-}
+using Entry = test::SyllableAt;
+using test::Syllables;
+std::string Show(const std::string& text) { return test::ShowSyllable(text); }
 
 class KaraokeCorpus : public ::testing::TestWithParam<KaraokeFile> {
  protected:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "song/MidiReader.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 
 namespace lyrivo {
@@ -16,12 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = LYRIVO_CORPUS_DIR;
-
-AByte LoadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return AByte(std::istreambuf_iterator<char>(in), {});
-}
+const fs::path& kCorpus = test::kCorpusDir;
+using test::LoadFile;
 
 // Everything later steps rely on after a successful read.
 void ExpectWellFormed(const TSongStore& song, const std::string& name) {
@@ -94,12 +91,11 @@ TEST(MidiReaderCorpus, EveryFileReadsOrFailsWithAMidiError) {
   if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   test::FakeVoiceNames voices;
   std::size_t files = 0, read = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
-    if (!entry.is_regular_file()) continue;
+  for (const fs::path& file : test::CorpusFiles()) {
     ++files;
-    const std::string name = fs::relative(entry.path(), kCorpus).string();
+    const std::string name = fs::relative(file, kCorpus).string();
     TSongStore song;
-    song.SourceData = LoadFile(entry.path());
+    song.SourceData = LoadFile(file);
     for (const std::uint8_t mode : {std::uint8_t{1}, std::uint8_t{0}}) {
       song.Settings.PrevCommandMode = mode;
       try {

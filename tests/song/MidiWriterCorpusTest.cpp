@@ -18,6 +18,7 @@
 #include "song/MidiReader.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 #include "support/SongEventList.h"
 #include "support/SongStoreBuilder.h"
@@ -27,12 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kCorpus = LYRIVO_CORPUS_DIR;
-
-AByte LoadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return AByte(std::istreambuf_iterator<char>(in), {});
-}
+const fs::path& kCorpus = test::kCorpusDir;
+using test::LoadFile;
 
 bool Save(TSongStore& song, int format, const std::string& path) {
   TNullSongHooks hooks;
@@ -61,11 +58,11 @@ TEST(MidiWriterCorpus, EveryReadableFileSurvivesBothFormats) {
   test::FakeVoiceNames voices;
   std::size_t songs = 0, events = 0;
   std::vector<std::string> differences;
-  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    const std::string name = fs::relative(entry.path(), kCorpus).string();
+  for (const fs::path& file : test::CorpusFiles()) {
+    if (file.extension() == ".md") continue;
+    const std::string name = fs::relative(file, kCorpus).string();
     TSongStore song;
-    song.SourceData = LoadFile(entry.path());
+    song.SourceData = LoadFile(file);
     try {
       ParseMidiFile(song, voices);
     } catch (const EMidiError&) {
@@ -121,11 +118,11 @@ TEST(MidiWriterCorpus, OpenedSongsSurviveBothFormats) {
   TNullSongHooks hooks;
   std::size_t songs = 0, syllables = 0;
   std::vector<std::string> differences;
-  for (const auto& entry : fs::recursive_directory_iterator(kCorpus)) {
-    if (!entry.is_regular_file() || entry.path().extension() == ".md") continue;
-    const std::string name = fs::relative(entry.path(), kCorpus).string();
+  for (const fs::path& file : test::CorpusFiles()) {
+    if (file.extension() == ".md") continue;
+    const std::string name = fs::relative(file, kCorpus).string();
     TSongStore song;
-    if (!OpenSongData(song, name, LoadFile(entry.path()), voices, hooks).Loaded) continue;
+    if (!OpenSongData(song, name, LoadFile(file), voices, hooks).Loaded) continue;
     ++songs;
     syllables += static_cast<std::size_t>(std::max(song.HyphenArrayElements, 0));
     const auto expected = test::SongEventList(song);

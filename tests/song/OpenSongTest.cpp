@@ -8,6 +8,7 @@
 
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
+#include "support/Syllables.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/SmfBuilder.h"
@@ -41,21 +42,8 @@ Bytes SongWithoutMaps() {
   return SmfBuilder(0, 480).Track(t).Build();
 }
 
-struct Entry {
-  std::string text;
-  std::int32_t tick;
-  friend bool operator==(const Entry&, const Entry&) = default;
-  friend std::ostream& operator<<(std::ostream& os, const Entry& e) { return os << e.text << "@" << e.tick; }
-};
-
-std::vector<Entry> Syllables(const TSongStore& song) {
-  std::vector<Entry> out;
-  for (std::int32_t i = 0; i < song.HyphenArrayElements; ++i) {
-    const auto& h = song.HyphenArray[static_cast<std::size_t>(i)];
-    out.push_back({h.Text == "\r" ? "|" : h.Text, h.SongPosition});
-  }
-  return out;
-}
+using Entry = test::SyllableAt;
+using test::Syllables;
 
 std::vector<Entry> LyricEvents(const TSongStore& song) {
   std::vector<Entry> out;

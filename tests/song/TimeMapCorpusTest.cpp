@@ -9,6 +9,7 @@
 
 #include "song/OpenSong.h"
 #include "song/TimeMap.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 
@@ -16,14 +17,6 @@ namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-bool IsMidiName(const fs::path& p) {
-  std::string ext = p.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) {
-    return static_cast<char>(std::tolower(c));
-  });
-  return ext == ".mid" || ext == ".midi" || ext == ".kar";
-}
 
 // Texts read back exactly in x/1, x/2 and x/4, and in x/8 with an even
 // tick count per quarter; x/16 and finer keep their quarter carry.
@@ -38,13 +31,13 @@ bool ReadsBack(const TSongStore& song) {
 
 TEST(TimeMapCorpusTest, EventTimesAndPositionTextsAgree) {
   int opened = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(LYRIVO_CORPUS_DIR)) {
-    if (!entry.is_regular_file() || !IsMidiName(entry.path())) continue;
-    SCOPED_TRACE(entry.path().string());
+  for (const fs::path& file : test::CorpusFiles()) {
+    if (!test::IsMidiName(file)) continue;
+    SCOPED_TRACE(file.string());
     TSongStore song;
     test::FakeVoiceNames voices;
     test::RecordingHooks hooks;
-    if (!OpenSong(song, entry.path().string(), voices, hooks).Loaded) continue;
+    if (!OpenSong(song, file.string(), voices, hooks).Loaded) continue;
     ++opened;
 
     for (std::int32_t z = 1; z < song.TimeZoneElements; ++z) {
