@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config libclang-rt-14-dev
   qt6-base-dev libgl-dev fonts-liberation
-  librtmidi-dev librtaudio-dev libfluidsynth-dev timgm6mb-soundfont jackd2
+  librtmidi-dev librtaudio-dev libfluidsynth-dev timgm6mb-soundfont jackd2 libjack-jackd2-dev
   libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth midicsv python3 python3-mido
 )

@@ -12,61 +12,12 @@
 #include <thread>
 
 #include "CorpusSong.h"
+#include "PeakCapture.h"
 #include "PlayerFakes.h"
 #include "playback/VSTiHost.h"
 
 namespace lyrivo {
 namespace {
-
-class Capture {
- public:
-  Capture() {
-    client_ = jack_client_open("lyrivo-instrument-capture", JackNoStartServer, nullptr);
-    if (!client_) return;
-    for (int i = 0; i < 2; ++i)
-      ports_[i] = jack_port_register(client_, i ? "in_2" : "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client_, &Capture::Process, this);
-    jack_activate(client_);
-  }
-  ~Capture() {
-    if (client_) jack_client_close(client_);
-  }
-  bool Ok() const { return client_ != nullptr; }
-  jack_client_t* Client() const { return client_; }
-
-  int ConnectFrom(const std::string& prefix) {
-    int n = 0;
-    const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-    for (const char** p = names; p && *p; ++p)
-      if (std::string(*p).rfind(prefix, 0) == 0 && jack_connect(client_, *p, jack_port_name(ports_[n % 2])) == 0) ++n;
-    jack_free(names);
-    return n;
-  }
-  // Connections of the server's playback ports.
-  int PlaybackConnections() const {
-    int n = 0;
-    const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput | JackPortIsPhysical);
-    for (const char** p = names; p && *p; ++p) n += jack_port_connected(jack_port_by_name(client_, *p));
-    jack_free(names);
-    return n;
-  }
-  float Peak() const { return peak_.load(); }
-
- private:
-  static int Process(jack_nframes_t frames, void* self) {
-    auto* me = static_cast<Capture*>(self);
-    float peak = me->peak_.load();
-    for (auto* port : me->ports_) {
-      const auto* s = static_cast<const float*>(jack_port_get_buffer(port, frames));
-      for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(s[i]));
-    }
-    me->peak_.store(peak);
-    return 0;
-  }
-  jack_client_t* client_ = nullptr;
-  jack_port_t* ports_[2] = {};
-  std::atomic<float> peak_{0.0f};
-};
 
 class Window final : public IVSTiHostWindow {
  public:
@@ -105,7 +56,7 @@ TEST(InstrumentJack, PlayerPlaysACorpusSongThroughTheInstrumentToJack) {
   EXPECT_TRUE(window.ready);
   EXPECT_EQ(host.SampleRate(), 44100u);
 
-  Capture capture;
+  test::PeakCapture capture("lyrivo-instrument-capture");
   ASSERT_TRUE(capture.Ok());
   ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
   EXPECT_GT(capture.PlaybackConnections(), 0);

@@ -9,55 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "PeakCapture.h"
 #include "playback/AudioLib.h"
 
 namespace lyrivo::audio {
 namespace {
-
-// A JACK client with two inputs that keeps the loudest sample it has seen.
-class PeakCapture {
- public:
-  PeakCapture() {
-    client_ = jack_client_open("lyrivo-audio-capture", JackNoStartServer, nullptr);
-    if (!client_) return;
-    for (int i = 0; i < 2; ++i)
-      ports_[i] = jack_port_register(client_, i ? "in_2" : "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
-    jack_set_process_callback(client_, &PeakCapture::Process, this);
-    jack_activate(client_);
-  }
-  ~PeakCapture() {
-    if (client_) jack_client_close(client_);
-  }
-  bool Ok() const { return client_ != nullptr; }
-
-  // Connects every audio output port whose name starts with `prefix`.
-  int ConnectFrom(const std::string& prefix) {
-    int n = 0;
-    const char** names = jack_get_ports(client_, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
-    for (const char** p = names; p && *p; ++p) {
-      if (std::string(*p).rfind(prefix, 0) != 0) continue;
-      if (jack_connect(client_, *p, jack_port_name(ports_[n % 2])) == 0) ++n;
-    }
-    jack_free(names);
-    return n;
-  }
-  float Peak() const { return peak_.load(); }
-
- private:
-  static int Process(jack_nframes_t frames, void* self) {
-    auto* me = static_cast<PeakCapture*>(self);
-    float peak = me->peak_.load();
-    for (auto* port : me->ports_) {
-      const auto* s = static_cast<const float*>(jack_port_get_buffer(port, frames));
-      for (jack_nframes_t i = 0; i < frames; ++i) peak = std::max(peak, std::fabs(s[i]));
-    }
-    me->peak_.store(peak);
-    return 0;
-  }
-  jack_client_t* client_ = nullptr;
-  jack_port_t* ports_[2] = {};
-  std::atomic<float> peak_{0.0f};
-};
 
 int FindJackDevice(TAudioLibrary& lib) {
   TDeviceInfo info;
@@ -94,7 +50,7 @@ TEST(JackAudio, PlayingMixerReachesTheDeviceAndItsDspRunsPerBlock) {
                                                     static_cast<float>(info.freq));
   ASSERT_GE(lib.StreamPutData(push, tone.data(), static_cast<std::uint32_t>(tone.size() * 4)), 0);
 
-  PeakCapture capture;
+  test::PeakCapture capture("lyrivo-audio-capture");
   ASSERT_TRUE(capture.Ok());
   ASSERT_TRUE(lib.ChannelPlay(mixer, false));
   ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
