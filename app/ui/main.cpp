@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/ui/MainForm.h"
+#include "chords/ChordsData.h"
 #include "playback/MessageQueue.h"
 #include "playback/MidiOutput.h"
 #include "playback/MidiPlayer.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lyrivo 3"));
   QApplication::setApplicationVersion(QStringLiteral(LYRIVO_VERSION));
+  // The chord topology table is built once, before any window needs it.
+  lyrivo::ChordsTable();
 
   TPlayerControl playerControl;
   lyrivo::TMainFormOptions options;
