@@ -124,6 +124,10 @@ class TSyllableCollector {
       return;
     }
     removedBeforeFirst = false;
+    if (text.find('\r') == std::string::npos) {
+      Add(std::move(text), pos, time);
+      return;
+    }
     for (;;) {
       const auto cr = text.find('\r');
       if (cr == std::string::npos) break;
@@ -186,10 +190,10 @@ void PostProcess(AHyphens& h, bool fromText) {
     for (std::size_t i = 2; i < n; ++i) {
       auto& prev = h[i - 1].Text;
       auto& cur = h[i].Text;
-      if (!prev.empty() && !cur.empty() && cur[0] == ' ' && prev.back() != ' ') {
-        cur.erase(0, 1);
-        prev += ' ';
-      }
+      if (prev.empty() || cur.empty() || cur[0] != ' ' || prev.back() == ' ') continue;
+      cur.erase(0, 1);
+      // A line break already ends the word; with a space it would be a break no more.
+      if (!IsLineBreak(h[i - 1])) prev += ' ';
     }
   }
   if (h[0].SongPosition != 108) {

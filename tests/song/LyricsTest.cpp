@@ -103,6 +103,17 @@ TEST(KaraokeText, HeadersAreDroppedAndTitlesRewritten) {
   EXPECT_EQ(song.MidiTrack[1].TrkEventCounter, 4);
 }
 
+TEST(KaraokeText, AWordStartingALineLeavesTheLineBreakAlone) {
+  SongBuilder b(1);
+  const char* events[] = {"Intro\n", " Now you", " hear", " this", " chord"};
+  std::int32_t tick = 0;
+  for (const char* e : events) b.Text(0, tick += 240, e);
+  TSongStore& song = b.Build();
+  RecordingHooks hooks;
+  ExtractLyrics(song, hooks);
+  EXPECT_EQ(Texts(song), (std::vector<std::string>{"Intro", "|", "Now you ", "hear ", "this ", "chord"}));
+}
+
 TEST(KaraokeText, PercentEventsAreRemovedFromTextTracksButKeptAsLyrics) {
   {
     SongBuilder b(1);
@@ -133,6 +144,7 @@ TEST(LyricForms, CarriageReturnsAndLineMarksGiveLineBreaks) {
       {"Love\r", {{"Love", 2000}, {"|", 2004}}},
       {"Love\n", {{"Love", 2000}, {"|", 2004}}},  // a lone line feed counts as a break
       {"\r", {{"|", 2000}}},
+      {"\t", {{"\t", 2000}}},  // not blank: only spaces are
       {"/", {{"|", 2000}}},
       {"/Next", {{"|", 1996}, {"Next", 2000}}},
       {"a\rb", {{"a", 2000}, {"|", 2004}, {"b", 2008}}},
