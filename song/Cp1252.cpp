@@ -87,6 +87,13 @@ std::string Utf8ToCp1252(std::string_view utf8) {
       ++i;
       continue;
     }
+    // An overlong form would smuggle in a control character such as a line break.
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[len]) {
+      out += '?';
+      i += len;
+      continue;
+    }
     out += EncodeChar(c);
     i += len;
   }

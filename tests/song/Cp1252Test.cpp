@@ -24,6 +24,7 @@ TEST(Cp1252, MapsTheWindowsRangeAndReplacesWhatItCannotHold) {
       {"\xE6\x97\xA5", "?", false},              // CJK
       {"\xF0\x9F\x8E\xA4", "?", false},          // outside the BMP
       {"a\xC3", "a?", false},                    // truncated sequence
+      {"\xC0\x8D|\xE0\x81\xBF", "?|?", false},  // overlong forms of a carriage return and DEL
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Utf8ToCp1252(c.utf8), c.bytes) << c.utf8;
