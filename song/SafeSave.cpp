@@ -68,6 +68,10 @@ TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t
   // Renaming over a folder or a device would destroy it, not save a song.
   if (exists && !S_ISREG(old.st_mode))
     return Failed(result, TSaveStage::Create, S_ISDIR(old.st_mode) ? EISDIR : EINVAL);
+  // The rename would replace a file its user may not write, which the user
+  // made read-only to keep it.
+  if (exists && ::faccessat(AT_FDCWD, real.c_str(), W_OK, AT_EACCESS) != 0)
+    return Failed(result, TSaveStage::Create, errno);
 
   const auto slash = real.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : real.substr(0, slash + 1);

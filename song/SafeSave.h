@@ -43,7 +43,8 @@ struct TSaveResult {
 };
 
 // Writes `bytes` as the file `target`. On failure the target is left as it
-// was and no temporary file remains. A replaced target keeps its permissions;
+// was and no temporary file remains. A target the user may not write is not
+// replaced (Create stage). A replaced target keeps its permissions;
 // a symbolic link is followed, so the link stays and its file is replaced.
 TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t> bytes,
                          IFileOps& ops = PosixFileOps());

@@ -49,6 +49,21 @@ class SafeSaveTest : public ::testing::Test {
     return names;
   }
 
+  // The stage of a save of kNew over the target, made as an unprivileged
+  // user (root writes any file and into any folder).
+  TSaveStage UnprivilegedSave() const {
+    if (::geteuid() != 0) return SafeSaveFile(target_, kNew).Stage;
+    const pid_t child = ::fork();
+    if (child < 0) return TSaveStage::Done;
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+      ::_exit(static_cast<int>(SafeSaveFile(target_, kNew).Stage));
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return TSaveStage::Done;
+    return static_cast<TSaveStage>(WEXITSTATUS(status));
+  }
+
   fs::path folder_;
   std::string target_;
 };
@@ -144,27 +159,27 @@ TEST_F(SafeSaveTest, RefusesToReplaceAFolder) {
   EXPECT_EQ(Names().size(), 2u);
 }
 
-TEST_F(SafeSaveTest, UnwritableFolderLeavesTheOriginal) {
-  fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                               fs::perms::group_exec | fs::perms::others_read |
-                               fs::perms::others_exec);
-  if (::geteuid() != 0) {
-    EXPECT_EQ(SafeSaveFile(target_, kNew).Stage, TSaveStage::Create);
-  } else {
-    // Root writes into any folder: the save runs as an unprivileged user.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-      ::_exit(SafeSaveFile(target_, kNew).Stage == TSaveStage::Create ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+TEST_F(SafeSaveTest, UnwritableFolderOrFileLeavesTheOriginal) {
+  struct Case {
+    const char* name;
+    fs::perms folder;
+    fs::perms file;
+  };
+  const auto readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  const auto searchable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  const Case cases[] = {
+      {"read-only folder", readable | searchable, readable | fs::perms::owner_write},
+      // The folder would let the rename replace it, but the user protected the file.
+      {"read-only file", fs::perms::all, readable},
+  };
+  for (const auto& c : cases) {
+    fs::permissions(target_, c.file);
+    fs::permissions(folder_, c.folder);
+    EXPECT_EQ(UnprivilegedSave(), TSaveStage::Create) << c.name;
+    fs::permissions(folder_, fs::perms::owner_all);
+    EXPECT_EQ(Read(target_), kOriginal) << c.name;
+    EXPECT_EQ(Names(), std::vector<std::string>{"song.mid"}) << c.name;
   }
-  EXPECT_EQ(Read(target_), kOriginal);
-  EXPECT_EQ(Names(), std::vector<std::string>{"song.mid"});
 }
 
 }  // namespace
