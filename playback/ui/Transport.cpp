@@ -211,10 +211,16 @@ void TTransport::DisplayTimerTimer() {
     SetSlider(t);
     if (const auto zone = ZoneAtTime(song, t)) {
       if (const auto at = MeasureBeatAt(song, *zone, t + kLookAheadMs)) {
-        // Rewrite only when the beat moved; the last digit tells it.
+        // Rewrite only when the beat moved; the last digit tells it. The
+        // measure is checked too: in one-beat measures, or after a seek to a
+        // downbeat, the digit stays while the measure moves on. "1:01" stands
+        // for measure 1.
         const QString shown = L_SongPosition->text();
         const int lastDigit = shown.isEmpty() ? -1 : shown.back().digitValue();
-        if (at->Beat != lastDigit) L_SongPosition->setText(QString::fromStdString(PositionLabelText(*at)));
+        const qsizetype dot = shown.indexOf(QLatin1Char('.'));
+        const qlonglong shownMeasure = dot < 0 ? 1 : shown.left(dot).toLongLong();
+        if (at->Beat != lastDigit || at->Measure != shownMeasure)
+          L_SongPosition->setText(QString::fromStdString(PositionLabelText(*at)));
       }
     }
   } else {

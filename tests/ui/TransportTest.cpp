@@ -146,6 +146,34 @@ TEST_F(TransportTest, LabelRunsFiftyMsAheadAndKeepsTheStartTextUntilTheBeatMoves
   }
 }
 
+TEST_F(TransportTest, LabelShowsANewMeasureWhoseBeatDigitIsUnchanged) {
+  struct Case {
+    const char* what;
+    std::uint8_t numerator;
+    std::int32_t from;  // seek before Play; the label still reads "1:01"
+    std::vector<std::pair<std::int32_t, const char*>> ticks;
+  } cases[] = {
+      {"one beat per measure", 1, 0, {{449, "1:01"}, {450, "2.01"}, {950, "3.01"}, {1450, "4.01"}}},
+      {"resumed on a downbeat", 4, 2000, {{2030, "2.01"}, {2450, "2.02"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    form->Song().TimeZone[0].TS_Numerator = c.numerator;
+    transport->PosSlider->setValue(c.from);
+    ASSERT_EQ(Label(), "1:01");
+    transport->Btn_Play->click();
+    std::int32_t now = c.from;
+    for (const auto& [t, text] : c.ticks) {
+      Run(t - now);
+      now = t;
+      transport->DisplayTimerTimer();
+      EXPECT_EQ(Label(), text) << t;
+    }
+    transport->Btn_Stop->click();
+    transport->Btn_Stop->click();
+  }
+}
+
 TEST_F(TransportTest, SongEndingByItselfReturnsEverythingToTheStart) {
   transport->Btn_Play->click();
   Run(kLength + 101);
