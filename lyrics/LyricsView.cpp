@@ -422,14 +422,18 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
   for (THyphens& h : dh) {
     h.UVertLine = !h.Text.empty() && h.Text.front() == '|' && IsFirstBeat(song, h.SongPosition);
   }
+  // Bar marks far apart in a damaged file (or at a tiny time base) would
+  // otherwise fill the memory with copies; no song has this many measures.
+  std::int32_t barCopiesLeft = kMaxBarCopies;
   for (std::size_t i = 1; i < dh.size();) {
     const std::int32_t measure = MeasureLengthTicks(song, dh[i].SongPosition);
-    if (measure > 0 && dh[i - 1].UVertLine == 1 && dh[i].UVertLine == 1 &&
+    if (measure > 0 && barCopiesLeft > 0 && dh[i - 1].UVertLine == 1 && dh[i].UVertLine == 1 &&
         dh[i].SongPosition - dh[i - 1].SongPosition > measure) {
       THyphens copy = DisplayEntry(dh[i - 1].OrgIndex, dh[i - 1].SongPosition + measure,
                                    dh[i - 1].Text);
       copy.UVertLine = 1;
       dh.insert(dh.begin() + static_cast<std::ptrdiff_t>(i), std::move(copy));
+      --barCopiesLeft;
     } else {
       ++i;
     }

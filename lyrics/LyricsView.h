@@ -19,6 +19,9 @@ namespace lyrivo {
 // The placeholder syllable of chord helper lyrics.
 inline constexpr const char* XFChordHelperString = "**** ";
 
+// Most bar-mark copies one chord layout adds for empty measures.
+inline constexpr std::int32_t kMaxBarCopies = 10000;
+
 // The memo: its lines, line offsets, scroll position and selection, plus the
 // highlight's state.
 struct TLyricsDisplay {

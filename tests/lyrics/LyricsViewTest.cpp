@@ -238,6 +238,22 @@ TEST_F(ChordLayout, BarMarksRepeatOncePerEmptyMeasureInTheDisplayOnly) {
   EXPECT_EQ(view.Lines[1], "| | go");
 }
 
+TEST_F(ChordLayout, BarMarksFarApartAddABoundedNumberOfCopies) {
+  const std::int32_t far = 25000 * Bar;
+  SetZone(song, 4, 4, far + Bar);
+  SetSyllables(song, {{Bar, "| "}, {far, "| "}, {far + 240, "go"}, {far + 244, "\r"}});
+  SetChords(song, {{far + 240, "A"}});
+  Layout();
+  const AHyphens& d = song.dHyphenArray;
+  ASSERT_EQ(song.dHyphenArrayElements, 6 + kMaxBarCopies);
+  EXPECT_EQ(d[2 + kMaxBarCopies].SongPosition, Bar + kMaxBarCopies * Bar);
+  EXPECT_EQ(d[3 + kMaxBarCopies].SongPosition, far);
+  // The highlight still reaches the syllables after the gap.
+  SelectHyphenAtPosition(song, view, SongPositionToTime(song, far + 240));
+  EXPECT_EQ(view.CurrentHyphen, 4 + kMaxBarCopies);
+  EXPECT_EQ(view.MemoSelectLine, 1);
+}
+
 TEST(AverageChordOffset, DownbeatChordsPullTowardTheirBeat) {
   TSongStore song;
   SetZone(song, 4, 4, 40 * Bar);
@@ -338,6 +354,8 @@ TEST_F(Highlight, SelectsFromLineStartThroughTheSyllableSungAtATime) {
            Case{350, 2, 0, 0, 9, 0},
            Case{450, 3, 0, 0, 9, 0},          // the break keeps the whole line
            Case{1100, 4, 1, 11, 2, 0},
+           Case{1400, 10, 4, view.LyricsLineLength[4], 2, 0},  // the spot line: no scroll yet
+           Case{1500, 12, 5, view.LyricsLineLength[5], 2, 1},
            Case{1900, 20, 9, line9, 2, 5},    // line 9 scrolls to top line 5
            Case{5000000, 25, 11, view.LyricsLineLength[11], 3, 7},  // after the last
        }) {
