@@ -308,6 +308,13 @@ TEST_F(MainWindow, RecentFilesDropMissingEntriesAndShowUpToNine) {
   EXPECT_EQ(window->Song().MidiFileName, c);
   EXPECT_EQ(window->LastMidifilesList().size(), 3u);
   EXPECT_TRUE(boxes.Shown.empty());
+
+  // A list whose files are all gone hides the submenu.
+  Settings().WriteStrToIniFile(SettingsSection, "LastMidifilesList",
+                               a + "\t" + gone);
+  Make();
+  EXPECT_TRUE(window->LastMidifilesList().empty());
+  EXPECT_FALSE(Item("MMF_History")->isVisible());
 }
 
 TEST_F(MainWindow, RecentFilesKeepNineNewestAndCompareWithCase) {
@@ -361,6 +368,12 @@ TEST_F(MainWindow, OpeningStopsARunningPlaybackFirst) {
   window->OpenChosenFile(CopyOf(Demo(), "b.mid"));
   EXPECT_EQ(player.Stops, 1);
   EXPECT_EQ(window->Song().MidiFileName, (dir.Path() / "b.mid").string());
+
+  // The same through the recent-file menu.
+  player.IsPlaying = true;
+  window->MMF_Midifile1Click(1);
+  EXPECT_EQ(player.Stops, 2);
+  EXPECT_EQ(window->Song().MidiFileName, (dir.Path() / "a.mid").string());
 }
 
 TEST_F(MainWindow, DroppedMidiFileOpensOnceStartUpHasFinished) {
@@ -512,6 +525,19 @@ TEST_F(MainWindow, SaveWritesTheSongBackAndSaveAsTakesTheChosenFormat) {
   EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - copy1.mid");
   EXPECT_EQ(window->LastMidifilesList().front(), (dir.Path() / "songs/copy1.mid").string());
   EXPECT_EQ(window->Song().MidiFileFormat, 1);
+
+  // A format-1 song preselects the format-1 type; the format-0 type writes one track.
+  window->OpenFile((dir.Path() / "songs/copy1.mid").string());
+  ASSERT_EQ(window->Song().MidiFileFormat, 1);
+  dialogs.SaveAnswer = TSaveChoice{(dir.Path() / "songs/copy0.mid").string(), 1};
+  window->MMF_SaveAsClick();
+  EXPECT_EQ(dialogs.SaveType, 2);
+  const std::string one = dir.Read("songs/copy0.mid");
+  ASSERT_GE(one.size(), 14u);
+  EXPECT_EQ(one[9], 0);   // format word
+  EXPECT_EQ(one[10], 0);  // track count
+  EXPECT_EQ(one[11], 1);
+  EXPECT_TRUE(boxes.Shown.empty());
 }
 
 TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysSo) {
