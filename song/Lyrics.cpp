@@ -36,13 +36,20 @@ bool IsBlankAfterTrim(std::string_view s) {
   return std::all_of(s.begin(), s.end(), IsTrimmable);
 }
 
-bool IsCopyrightLine(std::string_view text, const std::string& setting) {
+// The notice as a saved file holds it: in Windows-1252, "_" written as a space.
+std::string StoredNotice(const std::string& setting) {
+  std::string stored = Cp1252ToUtf8(Utf8ToCp1252(setting));
+  std::replace(stored.begin(), stored.end(), '_', ' ');
+  return stored;
+}
+
+bool IsCopyrightLine(std::string_view text, const std::string& setting, const std::string& stored) {
   if (setting.empty()) return false;
   static constexpr std::array<std::string_view, 5> kMarks = {
       "all rights reserved", "copyright", "quorbit", "vor-lund", "vorlund"};
   for (auto mark : kMarks)
     if (text.find(mark) != std::string_view::npos) return true;
-  return text.find(setting) != std::string_view::npos;
+  return text.find(setting) != std::string_view::npos || text.find(stored) != std::string_view::npos;
 }
 
 // Line feeds count as line breaks once; a NUL ends the text.
@@ -305,6 +312,7 @@ void ExtractLyrics(TSongStore& song, ISongHooks& hooks) {
 
   AHyphens entries;
   TSyllableCollector collect(entries);
+  const std::string storedNotice = StoredNotice(song.Settings.CopyrightString);
   bool afterK = false;
   bool removedBeforeFirst = false;
   PtrMidiEvent prev = source.First();
@@ -320,7 +328,7 @@ void ExtractLyrics(TSongStore& song, ISongHooks& hooks) {
     std::string text;
     if (!remove) {
       text = PrepareText(e->Meta.substr(0, static_cast<std::size_t>(e->DLength)));
-      if (IsCopyrightLine(text, song.Settings.CopyrightString) || isBlankLine(text)) {
+      if (IsCopyrightLine(text, song.Settings.CopyrightString, storedNotice) || isBlankLine(text)) {
         remove = true;
         if (collect.Empty()) removedBeforeFirst = true;
       } else if (text == kLineBreak && removedBeforeFirst) {

@@ -149,6 +149,20 @@ TEST_F(OpenSongTest, LyricsOnTheLastTickSurviveASave) {
   }
 }
 
+TEST_F(OpenSongTest, TheCopyrightNoticeOfASavedSongIsNotReadBackAsLyrics) {
+  // As stored, the notice loses what Windows-1252 cannot hold and its "_".
+  for (const std::string notice : {"(c) Me", "(c) \xC5\x81ukasz", "(c)_Me"}) {
+    song.Settings.CopyrightString = notice;
+    ASSERT_TRUE(Open(KaraokeSong()).Loaded);
+    const auto opened = Syllables(song);
+    BuildFormat1(song);
+    TSongStore reopened;
+    reopened.Settings.CopyrightString = notice;
+    ASSERT_TRUE(OpenSongData(reopened, "saved.mid", song.DestMidi, voices, hooks).Loaded);
+    EXPECT_EQ(Syllables(reopened), opened) << notice;
+  }
+}
+
 TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSpeed) {
   song.Settings.PlaybackSpeed = 3;
   ASSERT_TRUE(Open(SongWithoutMaps()).Loaded);
