@@ -160,7 +160,13 @@ void TTransport::ShowLabelAt(std::int32_t ms) {
 }
 
 void TTransport::StopForSongChange() {
-  if (Playing()) Btn_StopClick();
+  if (Playing()) {
+    Btn_StopClick();
+  } else if (DisplayTimer->isActive()) {
+    // The song ended by itself and the display timer has not seen it yet:
+    // finish that now, or it would run on over the next song as if playing.
+    DisplayTimerTimer();
+  }
   // A song-end or a running wind must not touch the next song either.
   player_.StopForSongChange();
   TransportTimer->stop();

@@ -310,5 +310,22 @@ TEST_F(TransportTest, StopForSongChangeLeavesAPause) {
   EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled() || !TMainForm::Wanted(form->MenuAction("MME_Tempo")));
 }
 
+TEST_F(TransportTest, StopForSongChangeRightAfterTheSongEndedLeavesNothingRunning) {
+  transport->Btn_Play->click();
+  Run(kLength);
+  // The player ends the song before the display timer's next tick sees it.
+  for (int i = 0; i < 101; ++i) {
+    clock.Advance(1);
+    player->PlayMidiData();
+  }
+  ASSERT_EQ(player->PlayerState(), stStopped);
+  ASSERT_TRUE(transport->DisplayTimer->isActive());
+  transport->StopForSongChange();
+  EXPECT_FALSE(transport->DisplayTimer->isActive());
+  EXPECT_FALSE(Lit(transport->PlayLED));
+  EXPECT_EQ(player->Position(), 0);
+  EXPECT_EQ(Label(), "1:01");
+}
+
 }  // namespace
 }  // namespace lyrivo
