@@ -428,7 +428,8 @@ void InsertLyrics(TSongStore& song, ISongHooks& hooks) {
     const bool last = cur->Next() == nullptr;
     if (last && cur->Position < song.MaxSongPosition) cur->Position = song.MaxSongPosition;
     if (copyrightDue) {
-      if (cur->Position > 0) {
+      // Before the closing node too, or a song ending at tick 0 would lose its lyrics.
+      if (cur->Position > 0 || last) {
         auto notice = NewMetaEvent(kLyric, Utf8ToCp1252(song.Settings.CopyrightString), 0);
         notice->Hidden = true;
         auto lineBreak = NewMetaEvent(kLyric, kLineBreak, 0);

@@ -411,6 +411,17 @@ TEST(InsertLyrics, SyllablesFollowEveryNodeAtTheirTickAndTheClosingNodeReachesTh
   EXPECT_EQ(track.TrkLastEvent->Position, 3000);
 }
 
+TEST(InsertLyrics, TheNoticeDoesNotHoldBackTheLyricsOfASongEndingAtTickZero) {
+  SongBuilder b(1, 0);
+  TSongStore& song = b.Build();
+  song.Settings.CopyrightString = "(c) Me";
+  SetSyllables(song, {{"a", 108}, {"b", 112}});
+  RecordingHooks hooks;
+  InsertLyrics(song, hooks);
+  EXPECT_EQ(LyricEvents(song.MidiTrack[1]), (std::vector<LyricEvent>{{"(c) Me", 0, true}, {"\r", 0, true},
+                                                                      {"a", 0, false}, {"b", 0, false}}));
+}
+
 TEST(InsertLyrics, EncodesWindows1252) {
   SongBuilder b(1);
   TSongStore& song = b.Build();
