@@ -175,6 +175,17 @@ TEST_F(ChordLayout, ChordInLongPauseGetsPlaceholderThatBecomesASyllable) {
   EXPECT_EQ(HyphenPositions(song), after);
 }
 
+TEST_F(ChordLayout, PlaceholderStandsAtTheChordShiftedByTheAverageOffset) {
+  // The downbeat chord lies 20 ticks late, so every chord is read 20 ticks earlier.
+  SetSyllables(song, {{Bar, "a "}, {Bar + 10 * TB, "b"}, {Bar + 10 * TB + 4, "\r"}});
+  SetChords(song, {{Bar + 20, "C"}, {Bar + 720, "G7"}});
+  Layout();
+  ASSERT_EQ(song.HyphenArrayElements, 4);
+  EXPECT_EQ(song.HyphenArray[1].SongPosition, Bar + 700);
+  EXPECT_EQ(song.HyphenArray[1].Text, "**** ");
+  EXPECT_EQ(view.Lines[0], "C G7    ");
+}
+
 TEST_F(ChordLayout, PlaceholderOnADownbeatOpensALineOfItsOwn) {
   SetSyllables(song, {{Bar, "a "}, {Bar + 10 * TB, "b"}, {Bar + 10 * TB + 4, "\r"}});
   SetChords(song, {{Bar, "C"}, {2 * Bar, "G"}});
