@@ -45,6 +45,15 @@ TEST_F(PositionLabel, MeasureAndBeatFollowTheZones) {
   for (const auto& [t, text] : cases) EXPECT_EQ(At(t), text) << t;
 }
 
+TEST_F(PositionLabel, TwelveEightBeatsReadWithTwoDigits) {
+  // A 12/8 zone from measure 10, eighths of 250 ms.
+  song.TimeZone = {Zone(0, 10, 1, 12, 8, 500000)};
+  song.TimeZoneElements = 1;
+  EXPECT_EQ(At(2 * 250), "10.03");
+  EXPECT_EQ(At(11 * 250), "10.12");
+  EXPECT_EQ(At(12 * 250), "11.01");
+}
+
 TEST_F(PositionLabel, ZoneLookupIsByTimeAndFallsBackToTheLast) {
   EXPECT_EQ(ZoneAtTime(song, 3999), 0u);
   EXPECT_EQ(ZoneAtTime(song, 4000), 1u);

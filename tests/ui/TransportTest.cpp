@@ -186,6 +186,47 @@ TEST_F(TransportTest, SongEndingByItselfReturnsEverythingToTheStart) {
   EXPECT_FALSE(Lit(transport->PlayLED));
 }
 
+TEST_F(TransportTest, ReturnToTheStartHighlightsTheFirstSyllableAgain) {
+  const auto path = dir.Path() / "demo.mid";
+  std::filesystem::copy_file(std::string(LYRIVO_SOURCE_DIR) + "/resources/demo.mid", path);
+  form->OpenFile(path.string());
+  const TSongStore& song = form->Song();
+  ASSERT_TRUE(song.MidiFileLoaded);
+  ASSERT_GT(song.dHyphenArrayElements, 8);
+  const std::int32_t length = player->SongLength.load();
+  form->SelectHyphenAtPosition(0);
+  const std::int32_t first = form->LyricsDisplay().CurrentHyphen;
+  const QString firstText = form->DisplayMemo()->textCursor().selectedText();
+  const std::int32_t later = song.dHyphenArray[8].TimePosition;
+  ASSERT_LT(later + 200, length);
+
+  struct Case {
+    const char* what;
+    std::int32_t from;
+    bool byItself;
+  } cases[] = {{"second Stop", 0, false}, {"song end", later, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    transport->PosSlider->setValue(c.from);
+    transport->Btn_Play->click();
+    Run(later - c.from + 100);
+    EXPECT_GT(form->LyricsDisplay().CurrentHyphen, first);
+    if (c.byItself) {
+      Run(length - later + 100);
+      ASSERT_EQ(player->PlayerState(), stStopped);
+      Run(30);
+    } else {
+      transport->Btn_Stop->click();
+      EXPECT_GT(form->LyricsDisplay().CurrentHyphen, first);  // a pause keeps it
+      transport->Btn_Stop->click();
+    }
+    EXPECT_EQ(form->LyricsDisplay().CurrentHyphen, first);
+    EXPECT_EQ(form->DisplayMemo()->textCursor().selectedText(), firstText);
+    EXPECT_EQ(Label(), "1:01");
+    EXPECT_FALSE(Lit(transport->PlayLED));
+  }
+}
+
 TEST_F(TransportTest, WindingStepsThreeHundredMsAtTheIntervalOfTheHeldKeys) {
   transport->Btn_Play->click();
   Run(1020);  // the slider follows at the last display tick, 1020 ms
@@ -231,6 +272,8 @@ TEST_F(TransportTest, SliderSeeksWhenCommittedAndOnlyPreviewsWhileDragged) {
   EXPECT_EQ(form->Song().MidiTrack[0].TrkPlayEvent->TimePosition, 3000);
   transport->PosSliderTracking(1000);
   EXPECT_EQ(Label(), "1.03");
+  transport->PosSliderTracking(500);  // no look-ahead while dragging
+  EXPECT_EQ(Label(), "1.02");
   EXPECT_EQ(player->Position(), 2500);
 
   // While playing the slider follows the song and does not seek.
@@ -287,6 +330,28 @@ TEST_F(TransportTest, KeysPlayStopAndWindUnlessTheLyricsAreEdited) {
   Key(QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
   EXPECT_EQ(player->PlayerState(), stStopped);
   form->DisplayMemo()->setReadOnly(true);
+}
+
+TEST_F(TransportTest, WhileRecordingOnlyPageDownActsAndItEndsTheRecording) {
+  transport->Btn_Play->click();
+  Run(1000);  // the slider follows at the last display tick, 990 ms
+  transport->RecordingTiming = true;
+  const std::pair<int, const char*> ignored[] = {
+      {Qt::Key_P, "p"}, {Qt::Key_S, "S"}, {Qt::Key_Return, "\r"}, {Qt::Key_PageUp, ""}};
+  for (const auto& [key, text] : ignored) {
+    Key(QEvent::KeyPress, key, QString::fromLatin1(text));
+    EXPECT_EQ(player->PlayerState(), stPlaying) << text;
+    EXPECT_TRUE(transport->RecordingTiming) << text;
+    EXPECT_FALSE(transport->TransportTimer->isActive()) << text;
+  }
+  Key(QEvent::KeyPress, Qt::Key_PageDown);
+  EXPECT_FALSE(transport->RecordingTiming);
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  transport->TransportTimerTimer();
+  EXPECT_EQ(player->Position(), 690);
+  Key(QEvent::KeyRelease, Qt::Key_PageDown);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_FALSE(transport->RecordingTiming);
 }
 
 TEST_F(TransportTest, NothingMovesWithoutASong) {
