@@ -57,6 +57,7 @@ TEST(SongStore, ClearKeepsTheTablesAndTrackCount) {
   song.MidiTrack.push_back(MakeTrack(5));
   song.MidiTrack.push_back(MakeTrack(0));
   song.TempoArray.resize(3);
+  song.TimeSignature.resize(4);
   song.TimeZone.resize(2);
   song.HyphenArray.resize(4);
   song.HyphenArrayElements = 3;
@@ -71,6 +72,7 @@ TEST(SongStore, ClearKeepsTheTablesAndTrackCount) {
   }
   EXPECT_EQ(song.NumberOfSourceTracks, 1);
   EXPECT_EQ(song.TempoArray.size(), 3u);
+  EXPECT_EQ(song.TimeSignature.size(), 4u);
   EXPECT_EQ(song.TimeZone.size(), 2u);
   EXPECT_TRUE(song.HyphenArray.empty());
   EXPECT_EQ(song.HyphenArrayElements, 0);
