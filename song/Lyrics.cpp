@@ -49,7 +49,8 @@ bool IsCopyrightLine(std::string_view text, const std::string& setting, const st
       "all rights reserved", "copyright", "quorbit", "vor-lund", "vorlund"};
   for (auto mark : kMarks)
     if (text.find(mark) != std::string_view::npos) return true;
-  return text.find(setting) != std::string_view::npos || text.find(stored) != std::string_view::npos;
+  // The stored form may be as short as "?", so it must be the whole line.
+  return text.find(setting) != std::string_view::npos || text == stored;
 }
 
 // Line feeds count as line breaks once; a NUL ends the text.

@@ -196,6 +196,17 @@ TEST(Copyright, LinesAreDroppedOnlyWithTheSettingAndTakeTheirLineBreakAlong) {
   }
 }
 
+TEST(Copyright, TheNoticeAsStoredMatchesOnlyAsAWholeLine) {
+  SongBuilder b(1);
+  b.Lyric(0, "?").Lyric(0, "\r").Lyric(400, "Why? ");
+  for (int i = 0; i < 5; ++i) b.Lyric(500 + 100 * i, "la ");
+  TSongStore& song = b.Build();
+  song.Settings.CopyrightString = "\xE6\x97\xA5";  // stored as "?"
+  RecordingHooks hooks;
+  ExtractLyrics(song, hooks);
+  EXPECT_EQ(Texts(song), (std::vector<std::string>{"Why? ", "la ", "la ", "la ", "la ", "la "}));
+}
+
 TEST(Copyright, BlankLyricsAreAlwaysDropped) {
   SongBuilder b(1);
   b.Lyric(0, "   ");
