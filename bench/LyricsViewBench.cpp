@@ -77,6 +77,42 @@ void BM_ChordLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_ChordLayout)->Arg(50)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
+// A damaged or hostile file: long runs of line breaks, which the layout
+// thins out pairwise. The cost must stay linear in the syllables.
+void BM_ChordLayoutLineBreakRuns(benchmark::State& state) {
+  TSongStore song;
+  MakeSong(song, 1);
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  song.HyphenArray.resize(1);
+  std::int32_t pos = 4 * TB;
+  for (std::int32_t i = 0; i < n; ++i, pos += 4) {
+    lyrivo::THyphens h;
+    h.SongPosition = pos;
+    h.Text = i % 3 == 0 ? "la" : "\r";
+    song.HyphenArray.push_back(h);
+  }
+  song.MaxSongPosition = pos + 8 * TB;
+  song.TimeZone[1].SongPosition = song.TimeZone[2].SongPosition = song.MaxSongPosition + 1;
+  song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
+  lyrivo::THyphens closingSyllable;
+  closingSyllable.Text = "\r";
+  closingSyllable.SongPosition = song.MaxSongPosition + 100000;
+  song.HyphenArray.push_back(closingSyllable);
+  const lyrivo::AHyphens original = song.HyphenArray;
+  lyrivo::TLyricsDisplay view;
+  std::vector<std::string> memo;
+  for (auto _ : state) {
+    state.PauseTiming();
+    song.HyphenArray = original;
+    song.HyphenArrayElements = n + 1;
+    state.ResumeTiming();
+    lyrivo::ShowLyricsWithChords(song, view, memo, 0);
+    benchmark::DoNotOptimize(view.Lines.data());
+  }
+  state.SetItemsProcessed(state.iterations() * (n + 1));
+}
+BENCHMARK(BM_ChordLayoutLineBreakRuns)->Arg(3000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The highlight walks from the first entry: the cost at the song's end.
 void BM_HighlightAtEnd(benchmark::State& state) {
   TSongStore song;

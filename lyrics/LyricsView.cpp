@@ -87,18 +87,34 @@ struct TLayoutEntry {
 // Removes the first of two neighbouring line breaks; slots keep their index
 // and gap, the content moves down.
 bool RemoveDoubledLineBreaks(std::vector<TLayoutEntry>& w) {
-  bool changed = false;
-  for (std::size_t k = 1; k + 1 < w.size(); ++k) {
-    if (!IsLineBreak(w[k - 1].Text) || !IsLineBreak(w[k].Text)) continue;
-    for (std::size_t j = k - 1; j + 1 < w.size(); ++j) {
-      w[j].ChordsAbove = std::move(w[j + 1].ChordsAbove);
-      w[j].Position = w[j + 1].Position;
-      w[j].Text = std::move(w[j + 1].Text);
-      w[j].Placeholder = w[j + 1].Placeholder;
+  // One pass that compacts as it goes: a file of many line breaks in a row
+  // must not cost a shift of the whole list per removal. After a removal the
+  // next pair looked at starts two entries on.
+  std::size_t out = 0;
+  std::size_t j = 0;
+  while (j < w.size()) {
+    if (j + 2 < w.size() && IsLineBreak(w[j].Text) && IsLineBreak(w[j + 1].Text)) {
+      if (j + 1 != out) {
+        w[out].ChordsAbove = std::move(w[j + 1].ChordsAbove);
+        w[out].Position = w[j + 1].Position;
+        w[out].Text = std::move(w[j + 1].Text);
+        w[out].Placeholder = w[j + 1].Placeholder;
+      }
+      ++out;
+      j += 2;
+    } else {
+      if (j != out) {
+        w[out].ChordsAbove = std::move(w[j].ChordsAbove);
+        w[out].Position = w[j].Position;
+        w[out].Text = std::move(w[j].Text);
+        w[out].Placeholder = w[j].Placeholder;
+      }
+      ++out;
+      ++j;
     }
-    w.pop_back();
-    changed = true;
   }
+  const bool changed = out != w.size();
+  w.resize(out);
   return changed;
 }
 

@@ -230,6 +230,30 @@ TEST_F(ChordLayout, ThreeLineBreaksInARowBecomeOne) {
   EXPECT_EQ(view.Lines[3], "y");
 }
 
+// Each pass drops the first of a pair and goes on after the pair, so longer
+// runs keep more than one break.
+TEST_F(ChordLayout, RunsOfLineBreaksShrinkPairwiseInTwoPasses) {
+  struct Case {
+    int between, atEnd;
+    std::vector<std::string> texts;
+  };
+  for (const Case& c : {Case{2, 1, {"x", "\r", "y", "\r"}},
+                        Case{4, 1, {"x", "\r", "y", "\r"}},
+                        Case{5, 1, {"x", "\r", "\r", "y", "\r"}},
+                        Case{1, 3, {"x", "\r", "y", "\r"}},
+                        Case{6, 5, {"x", "\r", "\r", "y", "\r", "\r"}}}) {
+    Syllables syllables{{Bar, "x"}};
+    for (int i = 0; i < c.between; ++i) syllables.emplace_back(Bar + 4 + 4 * i, "\r");
+    syllables.emplace_back(Bar + 480, "y");
+    for (int i = 0; i < c.atEnd; ++i) syllables.emplace_back(Bar + 484 + 4 * i, "\r");
+    SetSyllables(song, syllables);
+    SetChords(song, {{Bar, "C"}});
+    Layout();
+    EXPECT_EQ(Texts(song.HyphenArray, song.HyphenArrayElements), c.texts)
+        << c.between << " and " << c.atEnd;
+  }
+}
+
 TEST_F(ChordLayout, BarMarksRepeatOncePerEmptyMeasureInTheDisplayOnly) {
   SetSyllables(song, {{Bar, "| "}, {Bar + 3 * Bar, "| "}, {Bar + 3 * Bar + 240, "go"},
                       {Bar + 3 * Bar + 244, "\r"}});
