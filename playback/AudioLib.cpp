@@ -85,7 +85,8 @@ struct TAudioLibrary::Channel {
       case kPush: {
         const std::size_t available = (queue.size() - readPos) / 2;
         made = std::min(frames, available);
-        std::memcpy(out, queue.data() + readPos, made * 2 * sizeof(float));
+        // A stream that never got data has no buffer at all.
+        if (made > 0) std::memcpy(out, queue.data() + readPos, made * 2 * sizeof(float));
         readPos += made * 2;
         if (readPos == queue.size()) {
           queue.clear();

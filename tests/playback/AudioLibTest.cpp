@@ -73,6 +73,10 @@ TEST_F(AudioLibTest, PushStreamThroughNonStopMixerKeepsOrderThenGivesSilence) {
   ASSERT_NE(push, 0u);
   ASSERT_TRUE(lib.MixerStreamAddChannel(mixer, push, kMixerChanDownmix));
   EXPECT_EQ(lib.MixerChannelGetMixer(push), mixer);
+  // A push stream that never got data is silence, not a read from nowhere.
+  std::int64_t got = 0;
+  EXPECT_EQ(Peak(Pull(lib, mixer, 64, &got)), 0.0f);
+  EXPECT_EQ(got, 64 * 8);
   std::vector<std::uint32_t> blocks;
   ASSERT_NE(lib.ChannelSetDSP(mixer, [&](float*, std::uint32_t bytes) { blocks.push_back(bytes); }, 1000), 0u);
 
