@@ -345,6 +345,22 @@ TEST_F(VSTiHostTest, InstrumentRendersAChordAtTheSliderVolume) {
   EXPECT_TRUE(Drain(messages).empty());
 }
 
+TEST_F(VSTiHostTest, VolumeSetBeforeTheInstrumentLoadsTakesEffectWhenItDoes) {
+  Make({true, "", "", 100}, Offline());
+  if (!host->FormCreate()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  host->ApplyVolume(0);  // nothing is loaded yet: only stored
+  EXPECT_EQ(host->Settings.VolumeValue, 0);
+  host->SetupVSTi();
+  ASSERT_TRUE(host->VSTiLoaded());
+  PullDevice(host->AudioLatencySamples);
+  host->SendMidiData(0x90, 60, 110);
+  Render(1, 300);
+  EXPECT_EQ(Peak(PullDevice(300 * 441 / 10)), 0.0f);
+  host->ApplyVolume(100);
+  Render(301, 400);  // the note still sounds
+  EXPECT_GT(Peak(PullDevice(100 * 441 / 10)), 0.005f);
+}
+
 class VSTiHostRateTest : public VSTiHostTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
 TEST_P(VSTiHostRateTest, PlayerSlicesGiveTheDeviceOneSecondPerSecondOfSong) {
