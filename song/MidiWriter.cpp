@@ -310,9 +310,13 @@ std::string FileStem(const std::string& path) {
   return name;
 }
 
-bool HoldsXFChord(const TMyTrack& track) {
+// XF chords and the XF header events that a track may hold without any
+// counted event.
+bool HoldsXFData(const TSongStore& song, const TMyTrack& track) {
   for (PtrMidiEvent e = track.First(); e; e = e->Next())
-    if (IsXFChord(*e)) return true;
+    if (IsXFChord(*e) || e == song.XF_IHDCommonEvent || e == song.XF_IHDLangEvent ||
+        e == song.XF_LyrHeaderEvent)
+      return true;
   return false;
 }
 
@@ -537,8 +541,9 @@ void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
   for (std::size_t t = 0; t < tracks; ++t) {
     const TMyTrack& track = song.MidiTrack[t];
     if (!track.First()) continue;
-    // The count ignores most meta events; a track of XF chords alone still counts.
-    if (t > 0 && track.TrkEventCounter <= 2 && !HoldsXFChord(track)) continue;
+    // The count ignores most meta events; a track of XF chords or XF header
+    // events alone still counts, or converting would lose them.
+    if (t > 0 && track.TrkEventCounter <= 2 && !HoldsXFData(song, track)) continue;
 
     PtrMidiEvent e = track.First()->Next();
     for (; e && e->Command == 0xFF && !IsEnd(*e); e = e->Next()) {

@@ -219,6 +219,18 @@ TEST(Format0Writer, DropsTracksOfTextButKeepsTracksOfXFChords) {
   EXPECT_EQ(Format0(song), expected);
 }
 
+TEST(Format0Writer, KeepsATrackThatHoldsOnlyTheXFHeader) {
+  TSongStore song;
+  SongStoreBuilder(1, 480, 3)
+      .Channel(0, 0x90, 60, 100, 0)
+      .Meta(1, 1, "just text", 0)
+      .Meta(2, 1, "XFhd:2024:DE", 0)
+      .Finish(song);
+  // The reader records the header event; a track without counted events holds it.
+  song.XF_IHDCommonEvent = song.MidiTrack[2].First()->Next();
+  EXPECT_EQ(Format0(song), OneTrackFile(Opening().NoteOn(0, 0, 60, 100).Text(0, "XFhd:2024:DE").End()));
+}
+
 TEST(Format0Writer, EventsAfterTheLastNoteStayBeforeTheEnd) {
   TSongStore song;
   SongStoreBuilder(0, 480, 1)
