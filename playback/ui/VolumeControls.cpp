@@ -30,6 +30,10 @@ TVolumeControls::TVolumeControls(QWidget* parent, std::string iniFileName, std::
   slider_ = new QSlider(Qt::Vertical, panel_);
   slider_->setObjectName(QStringLiteral("VolSlider"));
   slider_->setRange(0, 100);
+  // VolumeValue is 130 minus the value, so value 0 belongs at the top: up
+  // is louder, by mouse and by keys alike.
+  slider_->setInvertedAppearance(true);
+  slider_->setInvertedControls(true);
   {
     // Showing the stored volume is no change by the user.
     const QSignalBlocker quiet(slider_);

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSlider>
 #include <QThread>
 #include <QTimer>
@@ -137,6 +139,30 @@ TEST_F(VSTiFormTest, VolumeLabelTogglesThePanelAndTheSliderStoresTheVolume) {
     EXPECT_EQ(StoredVolume(), c.volume) << c.slider;
     EXPECT_EQ(vsti->Host().Settings.VolumeValue, c.volume);
   }
+}
+
+TEST_F(VSTiFormTest, TheLoudEndOfTheVolumeSliderIsAtTheTop) {
+  Start("VSTiEnabled=0\nVolumeValue=100\n");
+  TVolumeControls* volume = vsti->VolumeControls();
+  ASSERT_NE(volume, nullptr);
+  QSlider* slider = volume->VolSlider();
+  volume->L_VolumeClick();
+  slider->setFixedHeight(200);
+  form->show();
+  QApplication::processEvents();
+  // A click above the handle moves it up, a page at a time.
+  const QPoint top(slider->width() / 2, 3);
+  QMouseEvent press(QEvent::MouseButtonPress, top, slider->mapToGlobal(top), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(slider, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, top, slider->mapToGlobal(top), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(slider, &release);
+  EXPECT_GT(StoredVolume(), 100);
+  const std::int32_t clicked = StoredVolume();
+  QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+  QApplication::sendEvent(slider, &up);
+  EXPECT_GT(StoredVolume(), clicked);
 }
 
 }  // namespace
