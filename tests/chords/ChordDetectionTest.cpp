@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,8 @@ class ChordDetectionTest : public ::testing::Test {
   std::vector<std::string> Detect(int channel = 0) {
     if (!finished_) builder_.Finish(song_);
     finished_ = true;
-    list_ = {};
+    list_.assign(1, TSChords{});
+    list_[0].Name = "kept";
     elements_ = -7;
     found_ = DetectChordsFromChannel(song_, channel, list_, elements_);
     std::vector<std::string> out;
@@ -53,10 +55,11 @@ class ChordDetectionTest : public ::testing::Test {
 
 TEST_F(ChordDetectionTest, ChannelWithoutNotesOrWithoutChordsGivesFalseAndKeepsTheList) {
   Notes(0, {{60, 0, 480}, {64, 480, 960}, {67, 960, 1440}});  // a melody: never three notes
-  EXPECT_TRUE(Detect(1).empty());
+  const std::vector<std::string> kept = {"kept 0-0 0"};
+  EXPECT_EQ(Detect(1), kept);
   EXPECT_FALSE(found_);
   EXPECT_EQ(elements_, -7);
-  Detect(0);
+  EXPECT_EQ(Detect(0), kept);
   EXPECT_FALSE(found_);
   EXPECT_EQ(elements_, -7);
   EXPECT_EQ(song_.XF_Track.First(), nullptr);
@@ -91,17 +94,39 @@ TEST_F(ChordDetectionTest, ChordsSeparatedByTwoNotesStaySeparate) {
   EXPECT_EQ(elements_, 3);
 }
 
-TEST_F(ChordDetectionTest, ShortChordIsNotNamedAndOnlyItsReleasedNoteLeaves) {
-  // G sounds 20 ticks: longer than half a 64th (kept), shorter than a 64th.
-  Notes(0, {{60, 0, 960}, {64, 0, 960}, {67, 100, 120}, {69, 200, 960}});
-  EXPECT_EQ(Detect(), std::vector<std::string>{"Am 200-960 760"});
+struct ShortCase {
+  int Off;  // release of the note struck at tick 100
+  std::vector<std::string> Chords;
+};
+
+void PrintTo(const ShortCase& c, std::ostream* os) { *os << "released at " << c.Off; }
+
+class ShortChordTest : public ChordDetectionTest, public ::testing::WithParamInterface<ShortCase> {};
+
+// G joins C and E at 100: a 64th note (30 ticks) names the chord; shorter,
+// only the G leaves and C and E stay for the A at 200.
+TEST_P(ShortChordTest, ShortChordIsNotNamedAndOnlyItsReleasedNoteLeaves) {
+  Notes(0, {{60, 0, 960}, {64, 0, 960}, {67, 100, GetParam().Off}, {69, 200, 960}});
+  EXPECT_EQ(Detect(), GetParam().Chords);
 }
 
-TEST_F(ChordDetectionTest, VeryShortNotesAreRemovedFirst) {
-  // Bb for 10 ticks would make the chord C7 and its start tick 100.
-  Notes(0, {{60, 0, 960}, {64, 0, 960}, {67, 0, 960}, {70, 100, 110}});
-  EXPECT_EQ(Detect(), std::vector<std::string>{"C 0-960 960"});
+INSTANTIATE_TEST_SUITE_P(AroundA64thNote, ShortChordTest,
+                         ::testing::Values(ShortCase{120, {"Am 200-960 760"}}, ShortCase{129, {"Am 200-960 760"}},
+                                           ShortCase{130, {"C 100-130 30", "Am 200-960 760"}}));
+
+class VeryShortNoteTest : public ChordDetectionTest, public ::testing::WithParamInterface<ShortCase> {};
+
+// A Bb struck at 100 and released within half a 64th note (15 ticks) is
+// removed before the walk; one tick longer, it stays and moves the start of
+// the C chord to its strike.
+TEST_P(VeryShortNoteTest, VeryShortNotesAreRemovedFirst) {
+  Notes(0, {{60, 0, 960}, {64, 0, 960}, {67, 0, 960}, {70, 100, GetParam().Off}});
+  EXPECT_EQ(Detect(), GetParam().Chords);
 }
+
+INSTANTIATE_TEST_SUITE_P(AroundHalfA64thNote, VeryShortNoteTest,
+                         ::testing::Values(ShortCase{110, {"C 0-960 960"}}, ShortCase{115, {"C 0-960 960"}},
+                                           ShortCase{116, {"C 100-960 860"}}));
 
 TEST_F(ChordDetectionTest, OnlyTheFirstTrackWithNotesOfTheChannelCounts) {
   Notes(0, {{60, 0, 960}, {64, 0, 960}, {67, 0, 960}});

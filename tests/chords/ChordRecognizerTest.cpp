@@ -55,6 +55,11 @@ TEST(RecognizeChord, NamesChordsWithAndWithoutSlashBass) {
       {{42, 60, 64, 67, 71}, "CM7(#11)", 0x31, 3},
       // Compared by pitch, not by letter: D is no root of Db7.
       {{38, 61, 65, 68, 71}, "Db7/D", 0x22, 19},
+      // An F# bass is the root of Gb7 and is not written again.
+      {{42, 49, 54, 61, 64}, "Gb7", 0x25, 19},
+      // Once the silent octaves have shrunk, the top C lies past the 48th
+      // character and is dropped, leaving A6.
+      {{45, 54, 64, 73, 84}, "A6", 0x36, 1},
       // A sus2 chord is named as the sus4 chord of its fifth; the code stays.
       {{62, 64, 69}, "Asus4", 0x32, 33},
       {{59, 61, 66}, "Gbsus4", 0x37, 33},
