@@ -8,6 +8,7 @@
 #include <string>
 
 #include "song/Song.h"
+#include "song/TimeMap.h"
 
 namespace lyrivo {
 
@@ -42,8 +43,9 @@ class TChordGrid {
 
   // Sets `Offset` of each entry (anything with `Position` and `Offset`): the
   // shift onto the nearest quarter-note beat when the chord lies within a
-  // sixteenth of it and that beat is a first beat (its position text has "1"
-  // as sixth character), else 0. Returns the average of the shifts made.
+  // sixteenth of it and that beat is a first beat, else 0. Returns the
+  // average of the shifts made. The beat is parsed from the position text: a
+  // fixed column would take beats 10-19 for first beats past bar 999.
   template <class Entry>
   std::int32_t ComputeChordOffsets(std::span<Entry> chords) {
     std::int64_t sum = 0;
@@ -53,7 +55,7 @@ class TChordGrid {
       std::int32_t o = 0;
       if (!NearQuarterBeat(c.Position, o)) continue;
       const std::string text = ChordPositionToMBTText(c.Position + o);
-      if (text.size() < 6 || text[5] != '1') continue;
+      if (MTCBeat(text) != 1) continue;
       c.Offset = o;
       sum += o;
       ++counted;

@@ -175,15 +175,7 @@ std::int32_t MeasureLengthTicks(const TSongStore& song, std::int32_t pos) {
 }
 
 bool IsFirstBeat(const TSongStore& song, std::int32_t pos) {
-  // The beat is parsed from the text: its column moves with the measure width.
-  const std::string text = SongPositionToMTC(song, pos);
-  const auto first = text.find('.');
-  if (first == std::string::npos) return false;
-  const auto second = text.find('.', first + 1);
-  const std::string beat = text.substr(first + 1, second == std::string::npos
-                                                      ? std::string::npos
-                                                      : second - first - 1);
-  return !beat.empty() && std::atoi(beat.c_str()) == 1;
+  return MTCBeat(SongPositionToMTC(song, pos)) == 1;
 }
 
 std::int32_t AverageChordOffset(const TSongStore& song, std::vector<TLayoutChord>& chords) {

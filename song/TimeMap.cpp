@@ -413,6 +413,21 @@ std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos) {
   return text;
 }
 
+int MTCBeat(std::string_view text) {
+  const auto first = text.find('.');
+  if (first == std::string_view::npos) return -1;
+  const auto second = text.find('.', first + 1);
+  const std::string_view digits =
+      text.substr(first + 1, second == std::string_view::npos ? std::string_view::npos : second - first - 1);
+  if (digits.empty() || digits.size() > 4) return -1;
+  int beat = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return -1;
+    beat = beat * 10 + (c - '0');
+  }
+  return beat;
+}
+
 std::optional<std::int32_t> MTCToSongPosition(const TSongStore& song, std::string_view text) {
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);

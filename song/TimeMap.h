@@ -78,6 +78,10 @@ std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos);
 // no position of the song's grid (see MBTToSongPosition).
 std::optional<std::int32_t> MTCToSongPosition(const TSongStore& song, std::string_view text);
 
+// The beat of a position text (the number between its two dots), -1 when
+// there is none. Its column moves with the measure width, so it is parsed.
+int MTCBeat(std::string_view text);
+
 // Digits of the tick field: those of `SourceTimeBase` (1 to 5), more when an
 // x/2 or x/1 zone has beats whose length needs more digits.
 int MTCTickWidth(const TSongStore& song);

@@ -146,16 +146,19 @@ TEST(ChordGrid, ChordOffsetsPullFirstBeatsOntoTheBeat) {
   EXPECT_EQ(grid.ComputeChordOffsets(std::span(noneCounted)), 0);
 }
 
-TEST(ChordGrid, WithFourDigitBarsOnlyBeatsTenToNineteenCount) {
+TEST(ChordGrid, FirstBeatsCountWhateverTheBarWidth) {
   TSongStore song;
   SetZones(song, {{1, 12, 4}}, 10000000);
-  song.MaxSongPositionMeasure = 1000;
-  TChordGrid grid(song);
-  std::vector<MemoChord> chords = {{5760 + 10 * 480 + 20, 0}, {5760 + 20, 0}};
-  EXPECT_EQ(grid.ComputeChordOffsets(std::span(chords)), -20);
-  EXPECT_EQ(chords[0].Offset, -20);
-  EXPECT_EQ(chords[1].Offset, 0);
-  EXPECT_EQ(grid.ChordPositionToMBTText(0), "0001.01.000");
+  for (const std::int32_t measures : {100, 1000}) {
+    song.MaxSongPositionMeasure = measures;
+    TChordGrid grid(song);
+    // Beat 11 of bar 2, then beat 1 of bar 2.
+    std::vector<MemoChord> chords = {{5760 + 10 * 480 + 20, 0}, {5760 + 20, 0}};
+    EXPECT_EQ(grid.ComputeChordOffsets(std::span(chords)), -20) << measures;
+    EXPECT_EQ(chords[0].Offset, 0) << measures;
+    EXPECT_EQ(chords[1].Offset, -20) << measures;
+  }
+  EXPECT_EQ(TChordGrid(song).ChordPositionToMBTText(0), "0001.01.000");
 }
 
 }  // namespace
