@@ -76,6 +76,15 @@ std::uint16_t TempoToBpm(std::int32_t microsPerQuarter) {
   return static_cast<std::uint16_t>(std::min(bpm, 65535.0));
 }
 
+std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, int bpmOffset) {
+  if (tempoAsRead <= 0) return tempoAsRead;
+  const std::int32_t scaled = ScaledTempo(tempoAsRead, playbackSpeed);
+  if (bpmOffset == 0 || scaled <= 0) return scaled;
+  // Below 4 bpm a tempo no longer fits 24 bits; at 0 it has no meaning.
+  const double bpm = std::max(std::nearbyint(60000000.0 / scaled) + bpmOffset, 4.0);
+  return static_cast<std::int32_t>(std::nearbyint(60000000.0 / bpm));
+}
+
 void SetWorkingTempo(TSongStore& song) {
   const std::uint8_t speed = song.Settings.PlaybackSpeed;
   RewriteTempoEvents(song, [speed](std::int32_t o) { return ScaledTempo(o, speed); });
@@ -84,6 +93,13 @@ void SetWorkingTempo(TSongStore& song) {
 void SlowDownTempo(TSongStore& song, ISongHooks& hooks) {
   if (!song.MidiFileLoaded) return;
   SetWorkingTempo(song);
+  Rebuild(song, hooks);
+}
+
+void SetTempoOffset(TSongStore& song, ISongHooks& hooks, int bpmOffset) {
+  if (!song.MidiFileLoaded) return;
+  const std::uint8_t speed = song.Settings.PlaybackSpeed;
+  RewriteTempoEvents(song, [speed, bpmOffset](std::int32_t o) { return OffsetTempo(o, speed, bpmOffset); });
   Rebuild(song, hooks);
 }
 

@@ -30,6 +30,17 @@ void SetWorkingTempo(TSongStore& song);
 // afterwards, because the player reads the event times while it plays.
 void SlowDownTempo(TSongStore& song, ISongHooks& hooks);
 
+// Microseconds per quarter of a tempo as read at a practice speed, offset by
+// `bpmOffset` beats per minute: the scaled tempo itself for an offset of 0
+// (so offsets never drift), else its rounded beats per minute plus the offset,
+// held at 4 bpm or more so the value fits the event's 24 bits. A tempo of 0
+// or less stays as it is.
+std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, int bpmOffset);
+
+// Sets every tempo event of the first track and its map entry to OffsetTempo
+// of its tempo as read and rebuilds as SlowDownTempo does. Same precondition.
+void SetTempoOffset(TSongStore& song, ISongHooks& hooks, int bpmOffset);
+
 // Puts the tempo as read back into every tempo event and map entry and
 // rebuilds as SlowDownTempo does. Same precondition.
 void RestoreTempo(TSongStore& song, ISongHooks& hooks);

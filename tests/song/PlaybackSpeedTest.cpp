@@ -181,5 +181,73 @@ TEST(PlaybackSpeedTest, TempoAbove24BitsKeepsItsLowBytesInTheEvent) {
   EXPECT_EQ(song.TempoArray[0].TempoLongInt, 16777216);
 }
 
+struct OffsetCase {
+  const char* Name;
+  std::vector<TempoAt> Tempi;
+  std::uint8_t Speed;
+  int Offset;
+  std::vector<std::int32_t> Micros;
+};
+
+TEST(TempoOffsetTest, OffsetsWholeBeatsPerMinuteFromTheTempoAsRead) {
+  const OffsetCase cases[] = {
+      {"120 +10", {{0, 500000}}, 0, 10, {461538}},
+      {"100 -40", {{0, 600000}}, 0, -40, {1000000}},
+      {"120 then 90, +5", {{0, 500000}, {960, 666667}}, 0, 5, {480000, 631579}},
+      {"0 restores the tempo as read", {{0, 500001}}, 0, 0, {500001}},
+      {"at 70 %, 0 is the scaled tempo", {{0, 500001}}, 3, 0, {714287}},
+      {"at 70 %, +10 adds to the scaled tempo", {{0, 500000}}, 3, 10, {638298}},
+      {"40 bpm -40 holds at 4 bpm", {{0, 1500000}}, 0, -40, {15000000}},
+      {"28 bpm -40 holds at 4 bpm", {{0, 2142857}}, 0, -40, {15000000}},
+      {"a tempo of 0 stays", {{0, 0}}, 0, 10, {0}},
+  };
+  for (const OffsetCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSongStore song;
+    LoadSong(song, 1920, c.Tempi);
+    song.Settings.PlaybackSpeed = c.Speed;
+    RecordingHooks hooks;
+    SetTempoOffset(song, hooks, c.Offset);
+    const auto events = TempoEvents(song);
+    ASSERT_EQ(events.size(), c.Micros.size());
+    for (std::size_t k = 0; k < events.size(); ++k) {
+      EXPECT_EQ(events[k]->Meta, TempoBytes(c.Micros[k])) << k;
+      EXPECT_EQ(song.TempoArray[k].TempoLongInt, c.Micros[k]) << k;
+      EXPECT_EQ(song.TempoArray[k].OriginalTempoLongint, c.Tempi[k].Micros) << k;
+    }
+    EXPECT_EQ(hooks.PositionLabel, "1:01");
+    EXPECT_EQ(hooks.SliderValue, 0);
+  }
+}
+
+TEST(TempoOffsetTest, ManyOffsetsThenZeroLeaveNoDrift) {
+  for (std::uint8_t speed : {std::uint8_t{0}, std::uint8_t{3}}) {
+    TSongStore song;
+    const std::vector<TempoAt> tempi = {{0, 512345}, {480, 1234567}, {960, 333333}, {1440, 2999999}};
+    LoadSong(song, 1920, tempi);
+    song.Settings.PlaybackSpeed = speed;
+    RecordingHooks hooks;
+    SetTempoOffset(song, hooks, 0);
+    std::vector<std::string> before;
+    for (PtrMidiEvent e : TempoEvents(song)) before.push_back(e->Meta);
+    std::uint32_t seed = 12345;
+    for (int k = 0; k < 1000; ++k) {
+      seed = seed * 1103515245u + 12345u;
+      SetTempoOffset(song, hooks, static_cast<int>((seed >> 16) % 81) - 40);
+    }
+    SetTempoOffset(song, hooks, 0);
+    std::vector<std::string> after;
+    for (PtrMidiEvent e : TempoEvents(song)) after.push_back(e->Meta);
+    EXPECT_EQ(after, before) << static_cast<int>(speed);
+  }
+}
+
+TEST(TempoOffsetTest, WithoutASongNothingHappens) {
+  TSongStore song;
+  RecordingHooks hooks;
+  SetTempoOffset(song, hooks, 10);
+  EXPECT_TRUE(hooks.PositionLabel.empty());
+}
+
 }  // namespace
 }  // namespace lyrivo
