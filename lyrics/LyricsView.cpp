@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "song/Cp1252.h"
+#include "song/Lyrics.h"
 #include "song/TimeMap.h"
 
 namespace lyrivo {
@@ -205,6 +206,20 @@ void ShowNoLyrics(TSongStore& song, TLyricsDisplay& view) {
   view.Clear();
   song.dHyphenArrayElements = 0;
   song.dHyphenArray.assign(1, THyphens{});
+}
+
+void LayOutLyrics(TSongStore& song, TLyricsDisplay& view, std::vector<std::string>& hyphensOnlyMemo,
+                  bool showXFChords, std::int32_t songLength) {
+  if (song.HyphenArrayElements <= 0) {
+    hyphensOnlyMemo.clear();
+    ShowNoLyrics(song, view);
+  } else if (CheckLyricsSync(song) && showXFChords && song.XF_Counter > 0) {
+    hyphensOnlyMemo = HyphensOnlyLines(song);
+    ShowLyricsWithChords(song, view, hyphensOnlyMemo, songLength);
+  } else {
+    hyphensOnlyMemo = HyphensOnlyLines(song);
+    ShowLyricsPlain(song, view, hyphensOnlyMemo);
+  }
 }
 
 void ShowLyricsPlain(TSongStore& song, TLyricsDisplay& view,

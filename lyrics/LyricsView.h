@@ -77,6 +77,12 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
 // The display for an opened song without syllables: no lines, no entries.
 void ShowNoLyrics(TSongStore& song, TLyricsDisplay& view);
 
+// The layout the song calls for: chord lines when the lyrics are synchronised
+// syllable by syllable, `showXFChords` is on and the song has XF chords; plain
+// lines otherwise; nothing without syllables. Refills `hyphensOnlyMemo`.
+void LayOutLyrics(TSongStore& song, TLyricsDisplay& view, std::vector<std::string>& hyphensOnlyMemo,
+                  bool showXFChords, std::int32_t songLength);
+
 // Highlight of the entry sung at `ms`, and of the entry CurrentHyphen.
 void SelectHyphenAtPosition(const TSongStore& song, TLyricsDisplay& view, std::int32_t ms);
 void SelectCurrentHyphen(const TSongStore& song, TLyricsDisplay& view);

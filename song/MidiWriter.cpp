@@ -603,4 +603,10 @@ bool SaveToFileFormat1(TSongStore& song, const std::string& NewFileName, ISongHo
   return false;
 }
 
+std::string SaveFailureMessage(const TSaveResult& result, const std::string& NewFileName,
+                               bool german, int format, bool split) {
+  return format == 0 ? Format0Message(result, NewFileName, german)
+                     : Format1Message(result, NewFileName, german, split);
+}
+
 }  // namespace lyrivo

@@ -56,4 +56,9 @@ bool SaveToFileFormat0(TSongStore& song, const std::string& NewFileName, ISongHo
 bool SaveToFileFormat1(TSongStore& song, const std::string& NewFileName, ISongHooks& hooks,
                        IFileOps& ops = PosixFileOps());
 
+// What a failed save shows: `format` is the written format, `split` whether a
+// format-1 file was split from a song read in another format.
+std::string SaveFailureMessage(const TSaveResult& result, const std::string& NewFileName,
+                               bool german, int format, bool split);
+
 }  // namespace lyrivo

@@ -489,17 +489,8 @@ void TMainForm::ApplySelection() {
 }
 
 void TMainForm::RedrawLyrics() {
-  if (song_.HyphenArrayElements <= 0) {
-    hyphensOnlyMemo_.clear();
-    ShowNoLyrics(song_, view_);
-  } else if (CheckLyricsSync(song_) && MenuAction(QStringLiteral("MMXFC_Show"))->isChecked() &&
-             song_.XF_Counter > 0) {
-    hyphensOnlyMemo_ = HyphensOnlyLines(song_);
-    ShowLyricsWithChords(song_, view_, hyphensOnlyMemo_, songLength_);
-  } else {
-    hyphensOnlyMemo_ = HyphensOnlyLines(song_);
-    ShowLyricsPlain(song_, view_, hyphensOnlyMemo_);
-  }
+  LayOutLyrics(song_, view_, hyphensOnlyMemo_, MenuAction(QStringLiteral("MMXFC_Show"))->isChecked(),
+               songLength_);
   ApplyDisplayText();
 }
 
