@@ -59,4 +59,10 @@ std::optional<TSaveChoice> TQtFileDialogs::SaveMidiFile(QWidget* parent, const s
   return choice;
 }
 
+std::optional<std::string> TQtFileDialogs::ChooseFolder(QWidget* parent, const std::string& folder) {
+  const QString chosen = QFileDialog::getExistingDirectory(parent, QString(), QString::fromStdString(folder));
+  if (chosen.isEmpty()) return std::nullopt;
+  return chosen.toStdString();
+}
+
 }  // namespace lyrivo

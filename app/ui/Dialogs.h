@@ -29,6 +29,12 @@ class IFileDialogs {
   virtual std::optional<TSaveChoice> SaveMidiFile(QWidget* parent, const std::string& folder,
                                                   const std::string& fileName,
                                                   int fileTypeIndex) = 0;
+  // The main folder of a batch run; nullopt when the user cancels.
+  virtual std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& folder) {
+    (void)parent;
+    (void)folder;
+    return std::nullopt;
+  }
 };
 
 class TQtMessageBoxes final : public IMessageBoxes {
@@ -42,6 +48,7 @@ class TQtFileDialogs final : public IFileDialogs {
   std::optional<std::string> OpenMidiFile(QWidget* parent, const std::string& folder) override;
   std::optional<TSaveChoice> SaveMidiFile(QWidget* parent, const std::string& folder,
                                           const std::string& fileName, int fileTypeIndex) override;
+  std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& folder) override;
 };
 
 }  // namespace lyrivo

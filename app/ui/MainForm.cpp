@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDate>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +33,9 @@
 #include <filesystem>
 #include <set>
 
+#include "app/ui/EditTempoForm.h"
+#include "app/ui/MultiFileForm.h"
+#include "app/ui/XFInfoForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -57,7 +61,7 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -268,6 +272,35 @@ void TMainForm::FormCreate() {
   song_.SourceData.clear();
   view_.Clear();
   view_.LyricsLineLength.clear();  // no layout has run yet
+
+  const bool german = song_.Settings.German();
+  xfInfoForm_ = new TXFInfoForm(this, german, [this] { return TodayText(); });
+  TEditTempoForm::THost tempoHost;
+  tempoHost.StopPlayer = [this] { StopForSongChange(); };
+  tempoHost.SetTransposeEnabled = [this](bool on) { SetCommandEnabled("MME_Transpose", on); };
+  tempoHost.OffsetApplied = [this] { view_.CurrentHyphen = 0; };
+  editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
+}
+
+std::string TMainForm::TodayText() const {
+  std::array<int, 3> today{};
+  if (options_.Today) {
+    today = options_.Today();
+  } else {
+    const QDate d = QDate::currentDate();
+    today = {d.year(), d.month(), d.day()};
+  }
+  std::string separator = options_.DateSeparator;
+  if (separator.empty()) {
+    // The first character of the short date format that is no letter or space.
+    for (const QChar c : QLocale::system().dateFormat(QLocale::ShortFormat)) {
+      if (!c.isLetter() && !c.isSpace()) {
+        separator = QString(c).toStdString();
+        break;
+      }
+    }
+  }
+  return XFInfoDate(today[0], today[1], today[2], separator);
 }
 
 void TMainForm::BuildLayout() {
@@ -372,6 +405,7 @@ void TMainForm::BuildMenus() {
   connect(saveAs, &QAction::triggered, this, &TMainForm::MMF_SaveAsClick);
   QAction* multi = file->addAction(Q("Öffnen und gleich speichern"));
   multi->setObjectName(QStringLiteral("MMF_Multi"));
+  connect(multi, &QAction::triggered, this, &TMainForm::MMF_MultiClick);
 
   QMenu* text = AddMenu(bar, "MM_Text", "Text");
   AddItems(text, std::begin(kTextItems), std::end(kTextItems));
@@ -392,6 +426,10 @@ void TMainForm::BuildMenus() {
       {"MMXFC_XFInfoHeader", " XF Information Header", "", ""}};
   AddItems(chords, std::begin(moreChordItems), std::end(moreChordItems));
   MenuAction(QStringLiteral("MMXFC_Show"))->setCheckable(true);
+  connect(MenuAction(QStringLiteral("MMXFC_XFInfoHeader")), &QAction::triggered, this,
+          &TMainForm::MMXFC_XFInfoHeaderClick);
+  connect(MenuAction(QStringLiteral("MME_Tempo")), &QAction::triggered, this,
+          &TMainForm::MME_TempoClick);
 
   QMenu* style = AddMenu(bar, "MM_Style", "Styles");
   AddSubMenu(style, "MMS_StylesLight", "Hell");
@@ -446,6 +484,11 @@ QAction* TMainForm::MenuAction(const QString& objectName) const {
 
 bool TMainForm::Wanted(const QAction* action) {
   return action != nullptr && action->property(kWantedProperty).toBool();
+}
+
+bool TMainForm::ShowXFChords() const {
+  const QAction* show = MenuAction(QStringLiteral("MMXFC_Show"));
+  return show != nullptr && show->isChecked();
 }
 
 void TMainForm::SetCommandEnabled(const char* name, bool on) {
@@ -541,6 +584,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   displayMemo_->clear();
   view_.Clear();
   // The chord import, text editor and XF chords windows close here once they exist.
+  CloseSongWindows();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
     SetSongMenusEnabled(true);
@@ -561,22 +605,34 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
     MenuAction(QStringLiteral("PMT_EditMTC"))->setText(editMtcText);
     editingText_ = false;
   } else {
-    // Nothing of the failed song stays reachable: an empty song, an empty
-    // display and the menus as at start-up.
-    ResetToEmptySong(song_);
-    hyphensOnlyMemo_.clear();
-    ShowNoLyrics(song_, view_);
-    ApplyDisplayText();
-    SetSongMenusEnabled(false);
-    for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
-    setWindowTitle(Q(kTitle));
-    SetPosSlider(0, 0);
-    SetPositionLabel("1:01");
+    ClearSong();
     messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German()));
   }
   if (song_.MidiFileLoaded) UpdateRecentFiles();
   QGuiApplication::restoreOverrideCursor();
 }
+
+void TMainForm::CloseSongWindows() {
+  if (xfInfoForm_ != nullptr) xfInfoForm_->CloseAsCancel();
+  if (editTempoForm_ != nullptr) editTempoForm_->CloseAsCancel();
+}
+
+void TMainForm::ClearSong() {
+  // Nothing of the song stays reachable: an empty song, an empty display and
+  // the menus as at start-up.
+  CloseSongWindows();
+  ResetToEmptySong(song_);
+  hyphensOnlyMemo_.clear();
+  ShowNoLyrics(song_, view_);
+  ApplyDisplayText();
+  SetSongMenusEnabled(false);
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
+  setWindowTitle(Q(kTitle));
+  SetPosSlider(0, 0);
+  SetPositionLabel("1:01");
+}
+
+void TMainForm::StopForSongChange() { StopBeforeOpening(); }
 
 void TMainForm::RememberFolder(const std::string& fileName) {
   // Paths are case-sensitive here: the folder is kept as written.
@@ -605,12 +661,16 @@ void TMainForm::OpenChosenFile(const std::string& fileName) {
   OpenFile(fileName);
 }
 
-void TMainForm::UpdateRecentFiles() {
-  const std::string& name = song_.MidiFileName;
-  lastMidifilesList_.erase(std::remove(lastMidifilesList_.begin(), lastMidifilesList_.end(), name),
-                           lastMidifilesList_.end());
-  lastMidifilesList_.insert(lastMidifilesList_.begin(), name);
-  if (lastMidifilesList_.size() > 9) lastMidifilesList_.resize(9);
+void TMainForm::UpdateRecentFiles() { AddRecentFiles({song_.MidiFileName}); }
+
+void TMainForm::AddRecentFiles(const std::vector<std::string>& files) {
+  if (files.empty()) return;
+  for (const std::string& name : files) {
+    lastMidifilesList_.erase(std::remove(lastMidifilesList_.begin(), lastMidifilesList_.end(), name),
+                             lastMidifilesList_.end());
+    lastMidifilesList_.insert(lastMidifilesList_.begin(), name);
+    if (lastMidifilesList_.size() > 9) lastMidifilesList_.resize(9);
+  }
   std::string joined;
   for (std::size_t i = 0; i < lastMidifilesList_.size(); ++i) {
     if (i > 0) joined += '\t';
@@ -718,6 +778,29 @@ bool TMainForm::SaveAs(const std::string& fileName, int fileTypeIndex) {
   }
   QGuiApplication::restoreOverrideCursor();
   return ok;
+}
+
+// ---------------------------------------------------------------- song windows
+
+void TMainForm::MMXFC_XFInfoHeaderClick() {
+  if (!song_.MidiFileLoaded) return;
+  xfInfoForm_->Open(song_);
+}
+
+void TMainForm::MME_TempoClick() {
+  if (!song_.MidiFileLoaded) return;
+  editTempoForm_->Open(song_, *this);
+}
+
+TMultiFileForm* TMainForm::MultiFileForm() const {
+  return qobject_cast<TMultiFileForm*>(multiFileForm_.data());
+}
+
+void TMainForm::MMF_MultiClick() {
+  if (MultiFileForm() != nullptr) return;
+  auto* form = new TMultiFileForm(*this);
+  multiFileForm_ = form;
+  form->show();
 }
 
 // ---------------------------------------------------------------- closing

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,6 +33,10 @@ class QWidget;
 
 namespace lyrivo {
 
+class TEditTempoForm;
+class TMultiFileForm;
+class TXFInfoForm;
+
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
 class IPlayerControl {
@@ -53,6 +59,10 @@ struct TMainFormOptions {
   IMessageBoxes* Messages = nullptr;    // null: Qt message boxes
   IFileDialogs* FileDialogs = nullptr;  // null: Qt file dialogs
   IPlayerControl* Player = nullptr;     // null: no player
+  // Today's date (year, month, day) and the date separator of the XF header;
+  // empty: the system clock and the separator of the system's short date format.
+  std::function<std::array<int, 3>()> Today;
+  std::string DateSeparator;
 };
 
 class TMainForm final : public QMainWindow, public ISongHooks {
@@ -101,6 +111,23 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // the highlight.
   void RedrawLyrics();
 
+  // Brings a running playback to rest before the song is changed or freed.
+  void StopForSongChange();
+  // Frees the song and leaves the window as after a failed opening, without
+  // its message; windows that show the song close as by Cancel.
+  void ClearSong();
+  // Puts the files at the head of the recent-file list in turn (the last one
+  // first) and stores the list once.
+  void AddRecentFiles(const std::vector<std::string>& files);
+  void SetCommandEnabled(const char* name, bool on);
+  bool ShowXFChords() const;
+  IMessageBoxes& Messages() { return *messages_; }
+  IFileDialogs& FileDialogs() { return *fileDialogs_; }
+  const IVoiceNames& Voices() const { return voices_; }
+  TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
+  TEditTempoForm* EditTempoForm() const { return editTempoForm_; }
+  TMultiFileForm* MultiFileForm() const;
+
   // ISongHooks
   void ShowMessage(const std::string& text) override;
   void SetSongLength(std::int32_t ms) override;
@@ -117,6 +144,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_Midifile1Click(int tag);
   void MMF_SaveClick();
   void MMF_SaveAsClick();
+  void MMF_MultiClick();
+  void MME_TempoClick();
+  void MMXFC_XFInfoHeaderClick();
   void AutoloadTimerTimer();
 
  protected:
@@ -133,8 +163,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetEnglishTexts();
   void ApplyDisplayText();
   void ApplySelection();
-  void SetCommandEnabled(const char* name, bool on);
   void SetSongMenusEnabled(bool on);
+  void CloseSongWindows();
+  std::string TodayText() const;
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
   void UpdateRecentFiles();
@@ -180,6 +211,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
   QTimer* autoloadTimer_ = nullptr;
+  TXFInfoForm* xfInfoForm_ = nullptr;
+  TEditTempoForm* editTempoForm_ = nullptr;
+  QPointer<QObject> multiFileForm_;
 };
 
 }  // namespace lyrivo
