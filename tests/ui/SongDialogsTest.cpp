@@ -266,6 +266,16 @@ TEST_F(SongDialogs, TempoWindowOffsetsStopsAndReturnsToTheStart) {
   window->OpenFile(Write("b.mid", HeaderSong("", "")));
   ApplyTempo(*window, 10);
   EXPECT_EQ(TempoBytes(window->Song()), std::vector<std::string>{"\x07\xA1\x20"});
+
+  // Without tempo events: 120 shown, and an offset changes nothing.
+  window->OpenFile(Write("c.mid", SmfBuilder(0, 480)
+                                      .Track(SmfTrack().NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End())
+                                      .Build()));
+  Item("MME_Tempo")->trigger();
+  EXPECT_EQ(Child<QLineEdit>(form, "E_Tempo")->text(), "120");
+  Child<QSpinBox>(form, "E_TempoDiff")->setValue(-20);
+  Child<QPushButton>(form, "Btn_OK")->click();
+  EXPECT_TRUE(TempoBytes(window->Song()).empty());
 }
 
 TEST_F(SongDialogs, TempoOffsetAndBackSavesTheSongAsItWas) {
