@@ -1,0 +1,130 @@
+// Opening a song and saving it gives back the song that was opened, and a
+// second open-and-save gives the same bytes as the first, in both formats.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "song/Lyrics.h"
+#include "song/MidiWriter.h"
+#include "song/OpenSong.h"
+#include "support/FakeVoiceNames.h"
+#include "support/RecordingHooks.h"
+#include "support/SmfBuilder.h"
+#include "support/Syllables.h"
+
+namespace lyrivo {
+namespace {
+
+using test::Bytes;
+using test::SmfBuilder;
+using test::SmfTrack;
+using Entry = test::SyllableAt;
+using test::Syllables;
+
+// The lyric events of the lyrics track, "|" for a line break.
+std::vector<Entry> LyricEvents(const TSongStore& song) {
+  std::vector<Entry> out;
+  for (PtrMidiEvent e = song.MidiTrack.back().First(); e; e = e->Next())
+    if (e->Command == 0xFF && e->MType == 5) out.push_back({test::ShowSyllable(e->Meta), e->Position});
+  return out;
+}
+
+std::vector<Entry> PercentEvents(const TSongStore& song) {
+  std::vector<Entry> out;
+  for (const Entry& e : LyricEvents(song))
+    if (e.text.starts_with("%")) out.push_back(e);
+  return out;
+}
+
+std::string Words(const TSongStore& song) {
+  std::string text;
+  for (const auto& line : HyphensOnlyLines(song)) text += line + "|";
+  return text;
+}
+
+SmfTrack Conductor(std::uint32_t length = 4800) {
+  SmfTrack t;
+  t.TimeSig(0, 4, 2).Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(length, 0, 60).End();
+  return t;
+}
+
+class OpenSave : public ::testing::Test {
+ protected:
+  test::RecordingHooks hooks;
+  test::FakeVoiceNames voices;
+
+  void Open(TSongStore& song, const AByte& bytes) {
+    const auto result = OpenSongData(song, "song.mid", bytes, voices, hooks);
+    ASSERT_TRUE(result.Loaded) << result.Error;
+  }
+
+  static AByte Save(TSongStore& song, int format) {
+    if (format == 0)
+      BuildFormat0(song, "song.mid");
+    else
+      BuildFormat1(song);
+    return song.DestMidi;
+  }
+
+  // Saves `song`, reopens the file into `again` and checks that saving that
+  // gives the same bytes.
+  void SaveReopenAndSaveAgain(TSongStore& song, int format, TSongStore& again) {
+    const AByte first = Save(song, format);
+    Open(again, first);
+    EXPECT_EQ(Save(again, format), first) << "format " << format << ": the second save differs";
+  }
+};
+
+TEST_F(OpenSave, SpaceEventsBetweenLettersEndTheirWords) {
+  SmfTrack words;
+  words.Lyric(480, "H").Lyric(60, "e").Lyric(60, "y").Lyric(60, " ")
+      .Lyric(60, "y").Lyric(60, "o").Lyric(60, "u").Lyric(0, " ")
+      .Lyric(60, "a").Lyric(60, "ll ").Lyric(60, "  ")  // ends with a space already
+      .Lyric(60, "\r").Lyric(60, " ")                    // a blank after a line break
+      .Lyric(60, "n").Lyric(60, "ow").Lyric(60, " ").End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> expected = {
+      {"H", 108},    {"e", 540},   {"y ", 600}, {"y", 720},  {"o", 780},   {"u ", 840},
+      {"a", 900},    {"ll", 960},  {"|", 964},  {"n", 1200}, {"ow ", 1260}};
+  EXPECT_EQ(Syllables(song), expected);
+  EXPECT_EQ(Words(song), "Hey you all|now |");
+
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), expected) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, PercentLyricsStayAtTheirTicksThroughOpeningAndBothSaves) {
+  SmfTrack words;
+  words.Lyric(480, "%F#min").Lyric(0, "Hel").Lyric(240, "lo ").Lyric(0, "%Eb6/C").Lyric(240, "%A")
+      .Lyric(0, "dear ").Lyric(480, "friend").Lyric(240, "\r").Lyric(240, "bye").Lyric(480, "%Eb6/C")
+      .End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> syllables = {{"Hel", 108},    {"lo ", 720},  {"dear ", 960},
+                                        {"friend", 1440}, {"|", 1444}, {"bye", 1920}};
+  EXPECT_EQ(Syllables(song), syllables);
+  const std::vector<Entry> chords = {{"%F#min", 480}, {"%Eb6/C", 720}, {"%A", 960}, {"%Eb6/C", 2400}};
+  EXPECT_EQ(PercentEvents(song), chords);
+  // At one tick the kept events come before the syllables written back.
+  EXPECT_EQ(LyricEvents(song).at(2), (Entry{"%Eb6/C", 720}));
+  EXPECT_EQ(LyricEvents(song).at(3), (Entry{"lo ", 720}));
+
+  // The lyrics editor's write-back leaves them too.
+  InsertLyrics(song, hooks);
+  EXPECT_EQ(PercentEvents(song), chords);
+
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), syllables) << "format " << format;
+    EXPECT_EQ(PercentEvents(again), chords) << "format " << format;
+  }
+}
+
+}  // namespace
+}  // namespace lyrivo
