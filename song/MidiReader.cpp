@@ -179,6 +179,7 @@ class TReader {
     CountingPass();
     PrepareBuilding();
     for (std::size_t t = 0; t < song_.NumberOfSourceTracks; ++t) BuildTrack(t);
+    AddLyrics();
     for (auto& track : song_.MidiTrack) {
       track.Append(NewMetaEvent(kEndOfTrack, {}, song_.MaxSongPosition));
       ++track.TrkEventCounter;
@@ -433,13 +434,10 @@ class TReader {
           song_.SongMetaName = node->Meta;
         break;
       }
-      case 0x05: {
-        TMyTrack& lyrics = song_.MidiTrack[song_.NumberOfSourceTracks];
-        lyrics.Append(NewMetaEvent(e.MType, ToBytes(e.Data), position));
-        ++lyrics.TrkEventCounter;
+      case 0x05:
+        lyrics_.push_back(NewMetaEvent(e.MType, ToBytes(e.Data), position));
         ++song_.HyphenArrayElements;
         break;
-      }
       case 0x07: {
         PtrMidiEvent node = append(false);
         if (StartsWith(e.Data, "$Lyrc:")) song_.XF_LyrHeaderEvent = node;
@@ -476,6 +474,19 @@ class TReader {
       default:
         break;
     }
+  }
+
+  // The lyrics track holds its events by rising tick: the lyrics of several
+  // tracks are merged, at one tick the lower track first.
+  void AddLyrics() {
+    std::stable_sort(lyrics_.begin(), lyrics_.end(),
+                     [](const EventOwner& a, const EventOwner& b) { return a->Position < b->Position; });
+    TMyTrack& track = song_.MidiTrack[song_.NumberOfSourceTracks];
+    for (EventOwner& e : lyrics_) {
+      track.Append(std::move(e));
+      ++track.TrkEventCounter;
+    }
+    lyrics_.clear();
   }
 
   void AddTempo(std::span<const std::uint8_t> data, std::int32_t position) {
@@ -537,6 +548,7 @@ class TReader {
   TSourceCursor c_;
   const bool cancelRunning_;
   std::vector<std::int32_t> keyCounts_;
+  std::vector<EventOwner> lyrics_;  // of every track, in reading order
 };
 
 // Text lines as a string list splits them: CR, LF or CR LF end a line, and a

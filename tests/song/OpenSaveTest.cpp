@@ -126,5 +126,42 @@ TEST_F(OpenSave, PercentLyricsStayAtTheirTicksThroughOpeningAndBothSaves) {
   }
 }
 
+TEST_F(OpenSave, LyricsOfSeveralTracksMergeByTick) {
+  SmfTrack first, second;
+  first.Lyric(480, "One ").Lyric(480, "two ").Lyric(480, "three ").Lyric(480, "four ").Lyric(480, "five")
+      .End();
+  // Six syllables spread over the song, in a later track.
+  second.Lyric(720, "a ").Lyric(480, "b ").Lyric(480, "c ").Lyric(480, "d ").Lyric(960, "e ")
+      .Lyric(960, "f").End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(first).Track(second).Build());
+  const std::vector<Entry> expected = {
+      {"One ", 108},  {"a ", 720},     {"two ", 960},  {"b ", 1200}, {"three ", 1440}, {"c ", 1680},
+      {"four ", 1920}, {"d ", 2160},   {"five", 2400}, {"e ", 3120}, {"f", 4080}};
+  EXPECT_EQ(Syllables(song), expected);
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), expected) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, TheSameLyricsInTwoTracksPairUpAtTheirTicks) {
+  SmfTrack words;
+  words.Lyric(480, "Sing ").Lyric(480, "a ").Lyric(480, "song ").Lyric(480, "to").Lyric(480, "day").End();
+  TSongStore song;
+  // Track 1 and track 3 hold the same words; at one tick track 1 comes first.
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> expected = {{"Sing ", 108},  {"Sing ", 480}, {"a ", 960},  {"a ", 964},
+                                       {"song ", 1440}, {"song ", 1444}, {"to", 1920}, {"to", 1924},
+                                       {"day", 2400},   {"day", 2404}};
+  EXPECT_EQ(Syllables(song), expected);
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), expected) << "format " << format;
+  }
+}
+
 }  // namespace
 }  // namespace lyrivo
