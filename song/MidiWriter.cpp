@@ -73,6 +73,12 @@ bool IsXFChord(const TypMidiEvent& e) {
          DataOf(e).size() >= 7;
 }
 
+// Such a syllable (a line to fill in) written as spaces would read back as
+// blank and be dropped, so its underscores stay.
+bool OnlyUnderscoresAndSpaces(std::string_view data) {
+  return data.find('_') != std::string_view::npos && data.find_first_not_of("_ ") == std::string_view::npos;
+}
+
 [[noreturn]] void ThrowCodingError(bool german) {
   throw EMidiError(german ? "Fehler bei der kodierung der MidiDatei!"
                           : "Error coding the midi file!");
@@ -136,7 +142,7 @@ void PutEvent(TMidiEncoder& enc, const TypMidiEvent& e, TTrackCoder& st, TEmptyR
       enc.PutByte(static_cast<std::uint8_t>(e.MType));
       const std::string_view data = DataOf(e);
       enc.PutVarLen(static_cast<std::int64_t>(data.size()));
-      if (e.MType == kLyric && !enc.Counting()) {
+      if (e.MType == kLyric && !enc.Counting() && !OnlyUnderscoresAndSpaces(data)) {
         // "_" is how the lyrics editor keeps a space inside a syllable.
         for (char c : data) enc.PutByte(static_cast<std::uint8_t>(c == '_' ? ' ' : c));
       } else {

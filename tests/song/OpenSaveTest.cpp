@@ -163,5 +163,24 @@ TEST_F(OpenSave, TheSameLyricsInTwoTracksPairUpAtTheirTicks) {
   }
 }
 
+TEST_F(OpenSave, SyllablesOfUnderscoresOnlyAreWrittenAsTheyAre) {
+  SmfTrack words;
+  words.Lyric(480, "Fill ").Lyric(240, "in ").Lyric(240, "___").Lyric(240, "\r").Lyric(240, "the ")
+      .Lyric(240, "_ _").Lyric(240, "and").Lyric(240, " a_b").End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> expected = {{"Fill ", 108}, {"in ", 720},  {"___", 960},  {"|", 964},
+                                       {"the ", 1440}, {"_ _", 1680}, {"and", 1920}, {" a_b", 2160}};
+  ASSERT_EQ(Syllables(song), expected);
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    // Inside a syllable "_" is still written as a space.
+    std::vector<Entry> reread = expected;
+    reread.back().text = " a b";
+    EXPECT_EQ(Syllables(again), reread) << "format " << format;
+  }
+}
+
 }  // namespace
 }  // namespace lyrivo
