@@ -480,6 +480,8 @@ void BuildTrackByTrack(TSongStore& song, bool german) {
     if (t == 0) InsertHeaderTexts(song, list, 1, own);
     written.push_back(std::move(list));
   }
+  // A file without tracks is too short to be opened again.
+  if (written.empty()) written.push_back({own.Head(), own.Meta(kEndOfTrack, "", song.MaxSongPosition)});
   if (written.size() > 0xFFFF) ThrowCodingError(german);
 
   Encode(song, [&](TMidiEncoder& enc) {

@@ -182,5 +182,21 @@ TEST_F(OpenSave, SyllablesOfUnderscoresOnlyAreWrittenAsTheyAre) {
   }
 }
 
+TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
+  // The chunk behind the header is not one of the declared tracks.
+  SmfTrack notes;
+  notes.NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End();
+  for (const std::uint16_t format : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}}) {
+    TSongStore song;
+    Open(song, SmfBuilder(format, 480).DeclaredTracks(0).Track(notes).Build());
+    EXPECT_EQ(song.NumberOfSourceTracks, 0);
+    for (int written : {0, 1}) {
+      TSongStore again;
+      SaveReopenAndSaveAgain(song, written, again);
+      EXPECT_EQ(again.MaxSongPosition, 0) << "format " << format << " written as " << written;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace lyrivo
