@@ -180,6 +180,7 @@ class TReader {
     PrepareBuilding();
     for (std::size_t t = 0; t < song_.NumberOfSourceTracks; ++t) BuildTrack(t);
     AddLyrics();
+    KeepTrailingChunks();
     for (auto& track : song_.MidiTrack) {
       track.Append(NewMetaEvent(kEndOfTrack, {}, song_.MaxSongPosition));
       ++track.TrkEventCounter;
@@ -199,6 +200,7 @@ class TReader {
     song_.ProgChangeArr.fill(-1);
     song_.ProgChangeNames.fill(std::string());
     DropTracks(song_);
+    song_.TrailingChunks.clear();
     // A song without header events must not keep the previous song's header.
     song_.XF_IHDCommonAStr.clear();
     song_.XF_IHDLangAStr.clear();
@@ -487,6 +489,27 @@ class TReader {
       ++track.TrkEventCounter;
     }
     lyrics_.clear();
+  }
+
+  // Chunks behind the declared tracks are kept as they are, as long as they
+  // are whole chunks with a readable type; whatever follows the first thing
+  // that is not such a chunk stays ignored.
+  void KeepTrailingChunks() {
+    const std::size_t start = c_.Offset();
+    std::size_t end = start;
+    TSourceCursor probe(song_.SourceData, false);
+    probe.MoveTo(start);
+    while (probe.Remaining() >= 8) {
+      const auto type = probe.ReadBytes(4);
+      if (!std::all_of(type.begin(), type.end(), [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; }))
+        break;
+      const std::uint32_t length = probe.ReadBE32();
+      if (length > probe.Remaining()) break;
+      probe.Skip(length);
+      end = probe.Offset();
+    }
+    song_.TrailingChunks.assign(song_.SourceData.begin() + static_cast<std::ptrdiff_t>(start),
+                                song_.SourceData.begin() + static_cast<std::ptrdiff_t>(end));
   }
 
   void AddTempo(std::span<const std::uint8_t> data, std::int32_t position) {

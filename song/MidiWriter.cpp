@@ -177,6 +177,12 @@ void PutHeader(TMidiEncoder& enc, std::uint16_t format, std::size_t tracks,
   enc.PutByte(static_cast<std::uint8_t>(division));
 }
 
+// The chunks that followed the tracks of the file read, behind the tracks.
+void PutTrailingChunks(TMidiEncoder& enc, const TSongStore& song) {
+  enc.PutBytes(std::string_view(reinterpret_cast<const char*>(song.TrailingChunks.data()),
+                                song.TrailingChunks.size()));
+}
+
 // Runs `put` once to size the image and once to fill it.
 template <class Put>
 void Encode(TSongStore& song, const Put& put) {
@@ -450,6 +456,7 @@ void BuildSplit(TSongStore& song, bool german) {
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 1, written.size(), song.SourceTimeBase);
     for (const auto& list : written) PutTrackChunk(enc, list, TEmptyRule::DropEmptyMeta, german);
+    PutTrailingChunks(enc, song);
   });
 }
 
@@ -487,6 +494,7 @@ void BuildTrackByTrack(TSongStore& song, bool german) {
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 1, written.size(), song.SourceTimeBase);
     for (const auto& list : written) PutTrackChunk(enc, list, TEmptyRule::DropEmptyMeta, german);
+    PutTrailingChunks(enc, song);
   });
 }
 
@@ -579,6 +587,7 @@ void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 0, 1, song.SourceTimeBase);
     PutTrackChunk(enc, track, TEmptyRule::DropEmptyEvents, german);
+    PutTrailingChunks(enc, song);
   });
 }
 

@@ -219,6 +219,9 @@ struct TSongStore {
   AByte SourceData;
   std::int32_t SourceDataPointer = 0;
   AByte DestMidi;
+  // Well-formed chunks behind the declared tracks (XF information, karaoke
+  // data): never edited, written back behind the tracks unchanged.
+  AByte TrailingChunks;
   std::vector<TKeySignArray> KeySignArray;
   std::int32_t MaxSongPosition = 0;
   std::int32_t MaxSongPositionMeasure = 0;

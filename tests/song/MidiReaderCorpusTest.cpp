@@ -134,7 +134,7 @@ TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
       {"jazz-soft-test-midi-files/midi/test-corrupt-file-missing-byte.mid", 1, "Error in midi file!", 0},
       {"nfroidure-midifile/sounds/MIDIBadHeaderSMTPE.mid", 1, "Error in midi file!", 0},
       {"shkyrockett-midi-unit-test-cases/test-cases/tracks/empty-65535-tracks.mid", 1, nullptr, 65535},
-      // XF information chunks behind the declared track are not read.
+      // XF information chunks behind the declared track are kept unread.
       {"jiroshimaya-xfmido/sample/sample.mid", 1, nullptr, 1},
   };
   test::FakeVoiceNames voices;
@@ -158,7 +158,7 @@ TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
   }
 }
 
-TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndSkipsTrailingChunks) {
+TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndItsTrailingChunksUnread) {
   const fs::path path = kCorpus / "jiroshimaya-xfmido/sample/sample.mid";
   if (!fs::exists(path)) GTEST_SKIP() << "no corpus at " << kCorpus;
   TSongStore song;
@@ -170,6 +170,8 @@ TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndSkipsTrailingChunks) {
   EXPECT_EQ(lyric->Meta, "Hello World");
   EXPECT_EQ(lyric->Position, 480);
   EXPECT_EQ(song.XF_LyrHeaderEvent, nullptr);  // its cue point sits in an unread chunk
+  const AByte tail(song.SourceData.end() - 92, song.SourceData.end());
+  EXPECT_EQ(song.TrailingChunks, tail);  // "XFIH" and "XFKM", 20 and 56 bytes
   EXPECT_EQ(song.MaxSongPosition, 480);
 }
 

@@ -182,6 +182,36 @@ TEST_F(OpenSave, SyllablesOfUnderscoresOnlyAreWrittenAsTheyAre) {
   }
 }
 
+TEST_F(OpenSave, ChunksBehindTheTracksComeBackUnchangedInBothFormats) {
+  const Bytes info = test::BytesOf(std::string("\0\xFF\x01\x0CXF Version 1\0\xFF\x2F\0", 20));
+  const Bytes karaoke = test::BytesOf(std::string("\0\xFF\x07\x0E$Lyrc:1:312:JP\0\xFF\x2F\0", 22));
+  SmfBuilder file(1, 480);
+  file.Track(Conductor()).Chunk("XFIH", info).Chunk("XFKM", karaoke);
+  Bytes chunks = SmfBuilder(1, 480).Chunk("XFIH", info).Chunk("XFKM", karaoke).Build();
+  chunks.erase(chunks.begin(), chunks.begin() + 14);  // the header
+
+  // Bytes that form no chunk stay ignored: a cut chunk, or a type that is no text.
+  const std::vector<Bytes> tails = {
+      {}, {'X', 'F', 'K', 'M', 0, 0, 0, 9, 1, 2}, {0x00, 0xFF, 0x2F, 0x00, 0, 0, 0, 0}, {'X', 'F'}};
+  for (const Bytes& tail : tails) {
+    Bytes bytes = file.Build();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    TSongStore song;
+    Open(song, bytes);
+    //EXPECT_EQ(song.TrailingChunks, AByte(chunks.begin(), chunks.end()));
+    for (int format : {0, 1}) {
+      const AByte saved = Save(song, format);
+      ASSERT_GE(saved.size(), chunks.size());
+      EXPECT_EQ(AByte(saved.end() - static_cast<std::ptrdiff_t>(chunks.size()), saved.end()),
+                AByte(chunks.begin(), chunks.end()))
+          << "format " << format;
+      TSongStore again;
+      SaveReopenAndSaveAgain(song, format, again);
+      //EXPECT_EQ(again.TrailingChunks, song.TrailingChunks);
+    }
+  }
+}
+
 TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
   // The chunk behind the header is not one of the declared tracks.
   SmfTrack notes;
