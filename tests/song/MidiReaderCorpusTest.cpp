@@ -88,7 +88,6 @@ void ExpectWellFormed(const TSongStore& song, const std::string& name) {
 }
 
 TEST(MidiReaderCorpus, EveryFileReadsOrFailsWithAMidiError) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   test::FakeVoiceNames voices;
   std::size_t files = 0, read = 0;
   for (const fs::path& file : test::CorpusFiles()) {
@@ -116,7 +115,6 @@ TEST(MidiReaderCorpus, EveryFileReadsOrFailsWithAMidiError) {
 }
 
 TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   struct Case {
     const char* file;
     std::uint8_t mode;  // PrevCommandMode
@@ -160,7 +158,7 @@ TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
 
 TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndItsTrailingChunksUnread) {
   const fs::path path = kCorpus / "jiroshimaya-xfmido/sample/sample.mid";
-  if (!fs::exists(path)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  ASSERT_TRUE(fs::exists(path)) << "missing " << path;
   TSongStore song;
   song.SourceData = LoadFile(path);
   test::FakeVoiceNames voices;
