@@ -2,6 +2,8 @@
 // second open-and-save gives the same bytes as the first, in both formats.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -226,6 +228,50 @@ TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
       EXPECT_EQ(again.MaxSongPosition, 0) << "format " << format << " written as " << written;
     }
   }
+}
+
+// Generated karaoke songs: lyric and text events of every form the opening
+// treats apart, in one to three tracks, often several at one tick.
+TEST_F(OpenSave, GeneratedKaraokeSongsSaveTheSameBytesTwice) {
+  static constexpr const char* kForms[] = {
+      "la", "Hel", "lo ", " ", "  ", "\r", "/Next", "\\Par", "%C", "___", "a_b", "x\n", "Verse 2 now",
+      "end\r", "\rstart", " word", "/", "Love\r\r", "_", "it's", "a\tb", "%", "/ ", " \\x",
+      "@KMIDI KARAOKE", "@TTitle", "@IInfo", "Tools", "Copyright (c) Me"};
+  std::mt19937 random(11);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  int songs = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t tracks = 1 + pick(3);
+    SmfBuilder file(1, 480);
+    file.Track(Conductor(5000));
+    for (std::size_t t = 0; t < tracks; ++t) {
+      SmfTrack words;
+      for (std::size_t i = 0, n = 3 + pick(20); i < n; ++i) {
+        const auto delta = static_cast<std::uint32_t>(pick(4) == 0 ? 0 : pick(300));
+        const char* form = kForms[pick(std::size(kForms))];
+        if (pick(4) == 0)
+          words.Text(delta, form);
+        else
+          words.Lyric(delta, form);
+      }
+      file.Track(words.End());
+    }
+    TSongStore song;
+    song.Settings.CopyrightString = round % 3 == 0 ? "(c) Me" : "";
+    Open(song, file.Build());
+    // Without syllables nothing is written back, and what the song holds
+    // may make other events its lyrics once saved.
+    if (song.HyphenArrayElements == 0) continue;
+    ++songs;
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int format : {0, 1}) {
+      TSongStore again;
+      again.Settings.CopyrightString = song.Settings.CopyrightString;
+      SaveReopenAndSaveAgain(song, format, again);
+      ASSERT_EQ(again.HyphenArrayElements, song.HyphenArrayElements);
+    }
+  }
+  EXPECT_GT(songs, 300);
 }
 
 }  // namespace
