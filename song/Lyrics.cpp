@@ -111,16 +111,27 @@ class TSyllableCollector {
   void AddBreak(std::int32_t position, std::int32_t time) { Add(kLineBreak, position, time); }
   bool Empty() const { return out_.empty(); }
 
+  // Files that give every syllable or letter its own lyric mark a word's end
+  // with a lyric of spaces; the syllable list marks it with a trailing space.
+  void EndWord() {
+    if (out_.empty()) return;
+    std::string& last = out_.back().Text;
+    if (last != kLineBreak && !last.empty() && last.back() != ' ') last += ' ';
+  }
+
   // Entries from the text of one kept event; any plain text ends the
   // skipping of a line break after a dropped leading line.
-  void FromText(std::string text, const TypMidiEvent& e, bool& removedBeforeFirst) {
+  void FromText(std::string text, TypMidiEvent& e, bool& removedBeforeFirst) {
     const std::int32_t pos = e.Position;
     const std::int32_t time = e.TimePosition;
     if (text == kLineBreak) {
       AddBreak(pos, time);
       return;
     }
-    if (!text.empty() && text[0] == '%') return;
+    if (!text.empty() && text[0] == '%') {
+      e.NoSyllable = true;
+      return;
+    }
     if (!text.empty() && (text[0] == '/' || text[0] == '\\')) {
       text.erase(0, 1);
       if (!IsBlankAfterTrim(text)) {
@@ -329,9 +340,13 @@ void ExtractLyrics(TSongStore& song, ISongHooks& hooks) {
     std::string text;
     if (!remove) {
       text = PrepareText(e->Meta.substr(0, static_cast<std::size_t>(e->DLength)));
-      if (IsCopyrightLine(text, song.Settings.CopyrightString, storedNotice) || isBlankLine(text)) {
+      if (IsCopyrightLine(text, song.Settings.CopyrightString, storedNotice)) {
         remove = true;
         if (collect.Empty()) removedBeforeFirst = true;
+      } else if (isBlankLine(text)) {
+        remove = true;
+        if (collect.Empty()) removedBeforeFirst = true;
+        if (!fromText && !text.empty()) collect.EndWord();
       } else if (text == kLineBreak && removedBeforeFirst) {
         remove = true;
         removedBeforeFirst = false;
@@ -381,7 +396,7 @@ void DeleteLyrics(TSongStore& song) {
   auto removeAll = [&song](TMyTrack& track, std::int16_t type, bool counted) {
     PtrMidiEvent prev = track.First();
     while (prev && prev->Next()) {
-      if (IsMetaOfType(*prev->Next(), type)) {
+      if (IsMetaOfType(*prev->Next(), type) && !prev->Next()->NoSyllable) {
         song.ReleaseEventAfter(track, prev);
         if (counted && track.TrkEventCounter > 2) --track.TrkEventCounter;
       } else {

@@ -41,7 +41,7 @@ bool CheckLyricsSync(const TSongStore& song);
 
 // Removes the song's lyric events (and, for lyrics read from text events,
 // every text event of that track); every song field naming a removed event
-// is cleared.
+// is cleared. Lyric events of the file that gave no syllable stay.
 void DeleteLyrics(TSongStore& song);
 
 // Rewrites the lyric events of the lyrics track from HyphenArray, with the

@@ -179,6 +179,8 @@ class TReader {
     CountingPass();
     PrepareBuilding();
     for (std::size_t t = 0; t < song_.NumberOfSourceTracks; ++t) BuildTrack(t);
+    AddLyrics();
+    KeepTrailingChunks();
     for (auto& track : song_.MidiTrack) {
       track.Append(NewMetaEvent(kEndOfTrack, {}, song_.MaxSongPosition));
       ++track.TrkEventCounter;
@@ -198,6 +200,7 @@ class TReader {
     song_.ProgChangeArr.fill(-1);
     song_.ProgChangeNames.fill(std::string());
     DropTracks(song_);
+    song_.TrailingChunks.clear();
     // A song without header events must not keep the previous song's header.
     song_.XF_IHDCommonAStr.clear();
     song_.XF_IHDLangAStr.clear();
@@ -433,13 +436,10 @@ class TReader {
           song_.SongMetaName = node->Meta;
         break;
       }
-      case 0x05: {
-        TMyTrack& lyrics = song_.MidiTrack[song_.NumberOfSourceTracks];
-        lyrics.Append(NewMetaEvent(e.MType, ToBytes(e.Data), position));
-        ++lyrics.TrkEventCounter;
+      case 0x05:
+        lyrics_.push_back(NewMetaEvent(e.MType, ToBytes(e.Data), position));
         ++song_.HyphenArrayElements;
         break;
-      }
       case 0x07: {
         PtrMidiEvent node = append(false);
         if (StartsWith(e.Data, "$Lyrc:")) song_.XF_LyrHeaderEvent = node;
@@ -476,6 +476,40 @@ class TReader {
       default:
         break;
     }
+  }
+
+  // The lyrics track holds its events by rising tick: the lyrics of several
+  // tracks are merged, at one tick the lower track first.
+  void AddLyrics() {
+    std::stable_sort(lyrics_.begin(), lyrics_.end(),
+                     [](const EventOwner& a, const EventOwner& b) { return a->Position < b->Position; });
+    TMyTrack& track = song_.MidiTrack[song_.NumberOfSourceTracks];
+    for (EventOwner& e : lyrics_) {
+      track.Append(std::move(e));
+      ++track.TrkEventCounter;
+    }
+    lyrics_.clear();
+  }
+
+  // Chunks behind the declared tracks are kept as they are, as long as they
+  // are whole chunks with a readable type; whatever follows the first thing
+  // that is not such a chunk stays ignored.
+  void KeepTrailingChunks() {
+    const std::size_t start = c_.Offset();
+    std::size_t end = start;
+    TSourceCursor probe(song_.SourceData, false);
+    probe.MoveTo(start);
+    while (probe.Remaining() >= 8) {
+      const auto type = probe.ReadBytes(4);
+      if (!std::all_of(type.begin(), type.end(), [](std::uint8_t b) { return b >= 0x20 && b < 0x7F; }))
+        break;
+      const std::uint32_t length = probe.ReadBE32();
+      if (length > probe.Remaining()) break;
+      probe.Skip(length);
+      end = probe.Offset();
+    }
+    song_.TrailingChunks.assign(song_.SourceData.begin() + static_cast<std::ptrdiff_t>(start),
+                                song_.SourceData.begin() + static_cast<std::ptrdiff_t>(end));
   }
 
   void AddTempo(std::span<const std::uint8_t> data, std::int32_t position) {
@@ -537,6 +571,7 @@ class TReader {
   TSourceCursor c_;
   const bool cancelRunning_;
   std::vector<std::int32_t> keyCounts_;
+  std::vector<EventOwner> lyrics_;  // of every track, in reading order
 };
 
 // Text lines as a string list splits them: CR, LF or CR LF end a line, and a

@@ -59,9 +59,11 @@ class TSourceCursor {
 // and at most INT32_MAX; anything else raises EMidiError at its first byte.
 std::int32_t ReadVarLen(TSourceCursor& cursor);
 
-// Reads song.SourceData into the song store (format 0, 1 and 2 alike). On
-// failure the store is left as an empty song with no tracks read (one empty
-// lyrics-track slot) and the EMidiError propagates.
+// Reads song.SourceData into the song store (format 0, 1 and 2 alike); the
+// lyric events of every track go to the lyrics track by tick, and whole
+// chunks behind the declared tracks to TrailingChunks. On failure the store
+// is left as an empty song with no tracks read (one empty lyrics-track slot)
+// and the EMidiError propagates.
 void ParseMidiFile(TSongStore& song, const IVoiceNames& voices);
 
 // Fills XF_IHDCommonData and XF_IHDLangData (with their byte strings) from the

@@ -73,6 +73,12 @@ bool IsXFChord(const TypMidiEvent& e) {
          DataOf(e).size() >= 7;
 }
 
+// Such a syllable (a line to fill in) written as spaces would read back as
+// blank and be dropped, so its underscores stay.
+bool OnlyUnderscoresAndSpaces(std::string_view data) {
+  return data.find('_') != std::string_view::npos && data.find_first_not_of("_ ") == std::string_view::npos;
+}
+
 [[noreturn]] void ThrowCodingError(bool german) {
   throw EMidiError(german ? "Fehler bei der kodierung der MidiDatei!"
                           : "Error coding the midi file!");
@@ -136,7 +142,7 @@ void PutEvent(TMidiEncoder& enc, const TypMidiEvent& e, TTrackCoder& st, TEmptyR
       enc.PutByte(static_cast<std::uint8_t>(e.MType));
       const std::string_view data = DataOf(e);
       enc.PutVarLen(static_cast<std::int64_t>(data.size()));
-      if (e.MType == kLyric && !enc.Counting()) {
+      if (e.MType == kLyric && !enc.Counting() && !OnlyUnderscoresAndSpaces(data)) {
         // "_" is how the lyrics editor keeps a space inside a syllable.
         for (char c : data) enc.PutByte(static_cast<std::uint8_t>(c == '_' ? ' ' : c));
       } else {
@@ -169,6 +175,12 @@ void PutHeader(TMidiEncoder& enc, std::uint16_t format, std::size_t tracks,
   enc.PutByte(static_cast<std::uint8_t>(tracks));
   enc.PutByte(static_cast<std::uint8_t>(division >> 8));
   enc.PutByte(static_cast<std::uint8_t>(division));
+}
+
+// The chunks that followed the tracks of the file read, behind the tracks.
+void PutTrailingChunks(TMidiEncoder& enc, const TSongStore& song) {
+  enc.PutBytes(std::string_view(reinterpret_cast<const char*>(song.TrailingChunks.data()),
+                                song.TrailingChunks.size()));
 }
 
 // Runs `put` once to size the image and once to fill it.
@@ -444,6 +456,7 @@ void BuildSplit(TSongStore& song, bool german) {
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 1, written.size(), song.SourceTimeBase);
     for (const auto& list : written) PutTrackChunk(enc, list, TEmptyRule::DropEmptyMeta, german);
+    PutTrailingChunks(enc, song);
   });
 }
 
@@ -474,11 +487,14 @@ void BuildTrackByTrack(TSongStore& song, bool german) {
     if (t == 0) InsertHeaderTexts(song, list, 1, own);
     written.push_back(std::move(list));
   }
+  // A file without tracks is too short to be opened again.
+  if (written.empty()) written.push_back({own.Head(), own.Meta(kEndOfTrack, "", song.MaxSongPosition)});
   if (written.size() > 0xFFFF) ThrowCodingError(german);
 
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 1, written.size(), song.SourceTimeBase);
     for (const auto& list : written) PutTrackChunk(enc, list, TEmptyRule::DropEmptyMeta, german);
+    PutTrailingChunks(enc, song);
   });
 }
 
@@ -571,6 +587,7 @@ void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
   Encode(song, [&](TMidiEncoder& enc) {
     PutHeader(enc, 0, 1, song.SourceTimeBase);
     PutTrackChunk(enc, track, TEmptyRule::DropEmptyEvents, german);
+    PutTrailingChunks(enc, song);
   });
 }
 

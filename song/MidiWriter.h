@@ -43,8 +43,9 @@ class TMidiEncoder {
 // Number of bytes PutVarLen writes for `value`.
 std::size_t CountVarLen(std::int64_t value);
 
-// Fill `song.DestMidi` with the image of the file, sized exactly. Raise
-// EMidiError on an event that cannot be coded; nothing is written then.
+// Fill `song.DestMidi` with the image of the file, sized exactly, the song's
+// TrailingChunks behind the tracks. Raise EMidiError on an event that cannot
+// be coded; nothing is written then.
 void BuildFormat0(TSongStore& song, const std::string& NewFileName);
 void BuildFormat1(TSongStore& song);
 

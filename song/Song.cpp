@@ -142,6 +142,7 @@ void TSongStore::ClearMidiMemory() {
   UpdateMelodyTrack = true;
   HyphenArray.clear();
   HyphenArrayElements = 0;
+  TrailingChunks.clear();
   MidiFileLoaded = false;
 }
 

@@ -35,6 +35,9 @@ struct TypMidiEvent {
   bool Hidden = false;
   std::string Meta;                  // data bytes of sysex/meta events (8-bit)
   std::int16_t MType = -1;           // meta type, -1 for other events
+  // A lyric event of the file that gave no syllable (a "%" chord name): the
+  // write-back of the syllables leaves it where it is.
+  bool NoSyllable = false;
   std::unique_ptr<TypMidiEvent> NextEvent;
   std::int32_t Position = 0;         // ticks
   std::int32_t TimePosition = 0;     // milliseconds
@@ -216,6 +219,9 @@ struct TSongStore {
   AByte SourceData;
   std::int32_t SourceDataPointer = 0;
   AByte DestMidi;
+  // Well-formed chunks behind the declared tracks (XF information, karaoke
+  // data): never edited, written back behind the tracks unchanged.
+  AByte TrailingChunks;
   std::vector<TKeySignArray> KeySignArray;
   std::int32_t MaxSongPosition = 0;
   std::int32_t MaxSongPositionMeasure = 0;

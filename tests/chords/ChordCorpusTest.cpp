@@ -57,7 +57,7 @@ void CollectHeldPatterns(const TSongStore& song, std::set<std::string>& out) {
 
 TEST(ChordCorpus, DetectionListsOrderedChordsOnEveryChannel) {
   const auto songs = CorpusSongs();
-  if (songs.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  ASSERT_FALSE(songs.empty());
   int withChords = 0;
   for (const auto& file : songs) {
     TSongStore song;
@@ -87,7 +87,7 @@ TEST(ChordCorpus, DetectionListsOrderedChordsOnEveryChannel) {
 
 TEST(ChordCorpus, IndexedLookupNamesRealChordsAsTheScanDoes) {
   const auto songs = CorpusSongs();
-  if (songs.empty()) GTEST_SKIP() << "no corpus at " << kCorpus;
+  ASSERT_FALSE(songs.empty());
   std::set<std::string> patterns;
   for (const auto& file : songs) {
     TSongStore song;

@@ -88,7 +88,6 @@ void ExpectWellFormed(const TSongStore& song, const std::string& name) {
 }
 
 TEST(MidiReaderCorpus, EveryFileReadsOrFailsWithAMidiError) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   test::FakeVoiceNames voices;
   std::size_t files = 0, read = 0;
   for (const fs::path& file : test::CorpusFiles()) {
@@ -116,7 +115,6 @@ TEST(MidiReaderCorpus, EveryFileReadsOrFailsWithAMidiError) {
 }
 
 TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   struct Case {
     const char* file;
     std::uint8_t mode;  // PrevCommandMode
@@ -134,7 +132,7 @@ TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
       {"jazz-soft-test-midi-files/midi/test-corrupt-file-missing-byte.mid", 1, "Error in midi file!", 0},
       {"nfroidure-midifile/sounds/MIDIBadHeaderSMTPE.mid", 1, "Error in midi file!", 0},
       {"shkyrockett-midi-unit-test-cases/test-cases/tracks/empty-65535-tracks.mid", 1, nullptr, 65535},
-      // XF information chunks behind the declared track are not read.
+      // XF information chunks behind the declared track are kept unread.
       {"jiroshimaya-xfmido/sample/sample.mid", 1, nullptr, 1},
   };
   test::FakeVoiceNames voices;
@@ -158,9 +156,9 @@ TEST(MidiReaderCorpus, KnownFilesGiveTheirOutcome) {
   }
 }
 
-TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndSkipsTrailingChunks) {
+TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndItsTrailingChunksUnread) {
   const fs::path path = kCorpus / "jiroshimaya-xfmido/sample/sample.mid";
-  if (!fs::exists(path)) GTEST_SKIP() << "no corpus at " << kCorpus;
+  ASSERT_TRUE(fs::exists(path)) << "missing " << path;
   TSongStore song;
   song.SourceData = LoadFile(path);
   test::FakeVoiceNames voices;
@@ -170,6 +168,8 @@ TEST(MidiReaderCorpus, XFSampleKeepsItsLyricAndSkipsTrailingChunks) {
   EXPECT_EQ(lyric->Meta, "Hello World");
   EXPECT_EQ(lyric->Position, 480);
   EXPECT_EQ(song.XF_LyrHeaderEvent, nullptr);  // its cue point sits in an unread chunk
+  const AByte tail(song.SourceData.end() - 92, song.SourceData.end());
+  EXPECT_EQ(song.TrailingChunks, tail);  // "XFIH" and "XFKM", 20 and 56 bytes
   EXPECT_EQ(song.MaxSongPosition, 480);
 }
 

@@ -6,10 +6,12 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -22,6 +24,7 @@
 #include "support/FakeVoiceNames.h"
 #include "support/SongEventList.h"
 #include "support/SongStoreBuilder.h"
+#include "support/TempDir.h"
 
 namespace lyrivo {
 namespace {
@@ -48,7 +51,6 @@ std::string Missing(const std::vector<std::string>& a, const std::vector<std::st
 }
 
 TEST(MidiWriterCorpus, EveryReadableFileSurvivesBothFormats) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   std::string pattern = (fs::temp_directory_path() / "lyrivo-corpus-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path folder = pattern;
@@ -108,7 +110,6 @@ TEST(MidiWriterCorpus, EveryReadableFileSurvivesBothFormats) {
 // extracted and written back, time map built): what the writer saves reads
 // back as the music the opened song holds.
 TEST(MidiWriterCorpus, OpenedSongsSurviveBothFormats) {
-  if (!fs::is_directory(kCorpus)) GTEST_SKIP() << "no corpus at " << kCorpus;
   std::string pattern = (fs::temp_directory_path() / "lyrivo-corpus-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
   const fs::path folder = pattern;
@@ -144,6 +145,72 @@ TEST(MidiWriterCorpus, OpenedSongsSurviveBothFormats) {
   for (const auto& d : differences) ADD_FAILURE() << d;
   std::cout << "[ corpus   ] " << songs << " opened songs, " << syllables << " syllables, "
             << differences.size() << " differences\n";
+}
+
+// Open, save, open, save: the second save gives the first one's bytes, in
+// both formats, and every file written reads in mido too.
+TEST(MidiWriterCorpus, OpenedSongsSaveTheSameBytesTwice) {
+  // Format 0, and the split of a format-2 song by channel, put the text
+  // events of several tracks into one; nine of them there (a note name per
+  // track) are the song's lyrics on reopening, written as lyric events.
+  const std::vector<std::string> textsBecomeLyrics = {
+      "nfroidure-midifile/sounds/MIDIOkFormat2.mid as format 0",
+      "nfroidure-midifile/sounds/MIDIOkFormat2.mid as format 1",
+  };
+  test::TempDir folder;
+  test::FakeVoiceNames voices;
+  TNullSongHooks hooks;
+  std::size_t songs = 0;
+  std::vector<std::string> differing;
+  for (const fs::path& file : test::CorpusFiles()) {
+    if (file.extension() == ".md") continue;
+    const std::string name = fs::relative(file, kCorpus).string();
+    TSongStore song;
+    if (!OpenSongData(song, file.filename().string(), LoadFile(file), voices, hooks).Loaded) continue;
+    for (const int format : {0, 1}) {
+      if (format == 0)
+        BuildFormat0(song, file.filename().string());
+      else
+        BuildFormat1(song);
+      const AByte first = song.DestMidi;
+      const std::string written = std::to_string(songs) + "-" + std::to_string(format) + ".mid";
+      folder.Write(written, std::string(first.begin(), first.end()));
+      TSongStore again;
+      const auto reopened = OpenSongData(again, file.filename().string(), first, voices, hooks);
+      if (!reopened.Loaded) {
+        ADD_FAILURE() << name << " as format " << format << " does not open again: " << reopened.Error;
+        continue;
+      }
+      if (format == 0)
+        BuildFormat0(again, file.filename().string());
+      else
+        BuildFormat1(again);
+      if (again.DestMidi != first) differing.push_back(name + " as format " + std::to_string(format));
+    }
+    ++songs;
+  }
+  EXPECT_GT(songs, 400u);
+  EXPECT_EQ(differing, textsBecomeLyrics);
+
+  // One run of mido over every written file; it names each file it cannot
+  // read, then counts the files.
+  const std::string script = folder.Write("read.py", R"(
+import sys, glob, mido
+paths = glob.glob(sys.argv[1] + '/*.mid')
+for path in sorted(paths):
+    try:
+        mido.MidiFile(path)
+    except Exception as e:
+        print(path, type(e).__name__, e)
+print(len(paths), 'files')
+)").string();
+  const std::string command = "/usr/bin/python3 '" + script + "' '" + folder.Path().string() + "' 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
+  EXPECT_EQ(out, std::to_string(2 * songs) + " files\n");
 }
 
 // Generated songs with what real files seldom hold: long meta and system

@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "song/MidiWriter.h"
+#include "song/OpenSong.h"
+#include "support/FakeVoiceNames.h"
+#include "support/SmfBuilder.h"
 #include "support/SongEventList.h"
 #include "support/SongStoreBuilder.h"
 
@@ -224,6 +227,40 @@ TEST_F(ExternalReaders, ReadTheSameMusicAsTheSongHolds) {
                                : SaveToFileFormat1(song, path, hooks));
     EXPECT_EQ(ReadWithMidicsv(path), expected) << c.name;
     EXPECT_EQ(ReadWithMido(path, folder_), expected) << c.name;
+  }
+}
+
+// XF information and karaoke chunks behind the track, which these programs
+// pass over, are written back behind the tracks; the music reads as before.
+TEST_F(ExternalReaders, ChunksBehindTheTracksLeaveTheMusicReadable) {
+  test::SmfTrack track;
+  track.TimeSig(0, 3, 2).Tempo(0, 600000).KeySig(0, -2, 0).XFChord(0, 0x31, 0x00, 0x7F, 0x00)
+      .Program(0, 0, 24).NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).NoteOn(0, 9, 36, 90)
+      .NoteOff(960, 9, 36).End();
+  const std::string info("\0\xFF\x01\x0CXF Version 1\0\xFF\x2F\0", 20);
+  const std::string karaoke("\0\xFF\x07\x0E$Lyrc:1:312:JP\0\xFF\x2F\0", 22);
+  const test::Bytes bytes = test::SmfBuilder(1, 480)
+                                .Track(track)
+                                .Chunk("XFIH", test::BytesOf(info))
+                                .Chunk("XFKM", test::BytesOf(karaoke))
+                                .Build();
+  const std::string source = (folder_ / "source.mid").string();
+  std::ofstream(source, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+  const auto csv = ReadWithMidicsv(source);
+  const auto mido = ReadWithMido(source, folder_);
+  ASSERT_EQ(csv.size(), 9u);
+  ASSERT_EQ(mido, csv);
+
+  TSongStore song;
+  test::FakeVoiceNames voices;
+  TNullSongHooks hooks;
+  ASSERT_TRUE(OpenSong(song, source, voices, hooks).Loaded);
+  for (const int format : {0, 1}) {
+    const std::string path = (folder_ / ("saved" + std::to_string(format) + ".mid")).string();
+    ASSERT_TRUE(format == 0 ? SaveToFileFormat0(song, path, hooks) : SaveToFileFormat1(song, path, hooks));
+    EXPECT_EQ(ReadWithMidicsv(path), csv) << "format " << format;
+    EXPECT_EQ(ReadWithMido(path, folder_), csv) << "format " << format;
   }
 }
 

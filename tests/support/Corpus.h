@@ -1,5 +1,8 @@
-// The shared folder of MIDI files written by other programs.
+// The project's folder of MIDI files written by other programs
+// (tests/corpus). A test that needs it fails when it is missing.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
@@ -21,14 +24,14 @@ inline AByte LoadFile(const std::filesystem::path& path) {
 }
 
 // Every regular file below the corpus folder, sorted so that failures name
-// the same file from run to run; empty when there is no corpus.
+// the same file from run to run. Without a corpus the calling test fails.
 inline std::vector<std::filesystem::path> CorpusFiles() {
   std::vector<std::filesystem::path> out;
   std::error_code ec;
-  if (!std::filesystem::is_directory(kCorpusDir, ec)) return out;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(kCorpusDir, ec))
     if (entry.is_regular_file()) out.push_back(entry.path());
   std::sort(out.begin(), out.end());
+  if (out.empty()) ADD_FAILURE() << "no corpus at " << kCorpusDir;
   return out;
 }
 

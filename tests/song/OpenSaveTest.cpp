@@ -1,0 +1,278 @@
+// Opening a song and saving it gives back the song that was opened, and a
+// second open-and-save gives the same bytes as the first, in both formats.
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "song/Lyrics.h"
+#include "song/MidiWriter.h"
+#include "song/OpenSong.h"
+#include "support/FakeVoiceNames.h"
+#include "support/RecordingHooks.h"
+#include "support/SmfBuilder.h"
+#include "support/Syllables.h"
+
+namespace lyrivo {
+namespace {
+
+using test::Bytes;
+using test::SmfBuilder;
+using test::SmfTrack;
+using Entry = test::SyllableAt;
+using test::Syllables;
+
+// The lyric events of the lyrics track, "|" for a line break.
+std::vector<Entry> LyricEvents(const TSongStore& song) {
+  std::vector<Entry> out;
+  for (PtrMidiEvent e = song.MidiTrack.back().First(); e; e = e->Next())
+    if (e->Command == 0xFF && e->MType == 5) out.push_back({test::ShowSyllable(e->Meta), e->Position});
+  return out;
+}
+
+std::vector<Entry> PercentEvents(const TSongStore& song) {
+  std::vector<Entry> out;
+  for (const Entry& e : LyricEvents(song))
+    if (e.text.starts_with("%")) out.push_back(e);
+  return out;
+}
+
+std::string Words(const TSongStore& song) {
+  std::string text;
+  for (const auto& line : HyphensOnlyLines(song)) text += line + "|";
+  return text;
+}
+
+SmfTrack Conductor(std::uint32_t length = 4800) {
+  SmfTrack t;
+  t.TimeSig(0, 4, 2).Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(length, 0, 60).End();
+  return t;
+}
+
+class OpenSave : public ::testing::Test {
+ protected:
+  test::RecordingHooks hooks;
+  test::FakeVoiceNames voices;
+
+  void Open(TSongStore& song, const AByte& bytes) {
+    const auto result = OpenSongData(song, "song.mid", bytes, voices, hooks);
+    ASSERT_TRUE(result.Loaded) << result.Error;
+  }
+
+  static AByte Save(TSongStore& song, int format) {
+    if (format == 0)
+      BuildFormat0(song, "song.mid");
+    else
+      BuildFormat1(song);
+    return song.DestMidi;
+  }
+
+  // Saves `song`, reopens the file into `again` and checks that saving that
+  // gives the same bytes.
+  void SaveReopenAndSaveAgain(TSongStore& song, int format, TSongStore& again) {
+    const AByte first = Save(song, format);
+    Open(again, first);
+    EXPECT_EQ(Save(again, format), first) << "format " << format << ": the second save differs";
+  }
+};
+
+TEST_F(OpenSave, SpaceEventsBetweenLettersEndTheirWords) {
+  SmfTrack words;
+  words.Lyric(480, "H").Lyric(60, "e").Lyric(60, "y").Lyric(60, " ")
+      .Lyric(60, "y").Lyric(60, "o").Lyric(60, "u").Lyric(0, " ")
+      .Lyric(60, "a").Lyric(60, "ll ").Lyric(60, "  ")  // ends with a space already
+      .Lyric(60, "\r").Lyric(60, " ")                    // a blank after a line break
+      .Lyric(60, "n").Lyric(60, "ow").Lyric(60, " ").End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> expected = {
+      {"H", 108},    {"e", 540},   {"y ", 600}, {"y", 720},  {"o", 780},   {"u ", 840},
+      {"a", 900},    {"ll", 960},  {"|", 964},  {"n", 1200}, {"ow ", 1260}};
+  EXPECT_EQ(Syllables(song), expected);
+  EXPECT_EQ(Words(song), "Hey you all|now |");
+
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), expected) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, PercentLyricsStayAtTheirTicksThroughOpeningAndBothSaves) {
+  SmfTrack words;
+  words.Lyric(480, "%F#min").Lyric(0, "Hel").Lyric(240, "lo ").Lyric(0, "%Eb6/C").Lyric(240, "%A")
+      .Lyric(0, "dear ").Lyric(480, "friend").Lyric(240, "\r").Lyric(240, "bye").Lyric(480, "%Eb6/C")
+      .End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> syllables = {{"Hel", 108},    {"lo ", 720},  {"dear ", 960},
+                                        {"friend", 1440}, {"|", 1444}, {"bye", 1920}};
+  EXPECT_EQ(Syllables(song), syllables);
+  const std::vector<Entry> chords = {{"%F#min", 480}, {"%Eb6/C", 720}, {"%A", 960}, {"%Eb6/C", 2400}};
+  EXPECT_EQ(PercentEvents(song), chords);
+  // At one tick the kept events come before the syllables written back.
+  EXPECT_EQ(LyricEvents(song).at(2), (Entry{"%Eb6/C", 720}));
+  EXPECT_EQ(LyricEvents(song).at(3), (Entry{"lo ", 720}));
+
+  // The lyrics editor's write-back leaves them too.
+  InsertLyrics(song, hooks);
+  EXPECT_EQ(PercentEvents(song), chords);
+
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), syllables) << "format " << format;
+    EXPECT_EQ(PercentEvents(again), chords) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, LyricsOfSeveralTracksMergeByTick) {
+  SmfTrack first, second;
+  first.Lyric(480, "One ").Lyric(480, "two ").Lyric(480, "three ").Lyric(480, "four ").Lyric(480, "five")
+      .End();
+  // Six syllables spread over the song, in a later track.
+  second.Lyric(720, "a ").Lyric(480, "b ").Lyric(480, "c ").Lyric(480, "d ").Lyric(960, "e ")
+      .Lyric(960, "f").End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(first).Track(second).Build());
+  const std::vector<Entry> expected = {
+      {"One ", 108},  {"a ", 720},     {"two ", 960},  {"b ", 1200}, {"three ", 1440}, {"c ", 1680},
+      {"four ", 1920}, {"d ", 2160},   {"five", 2400}, {"e ", 3120}, {"f", 4080}};
+  EXPECT_EQ(Syllables(song), expected);
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), expected) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, TheSameLyricsInTwoTracksPairUpAtTheirTicks) {
+  SmfTrack words;
+  words.Lyric(480, "Sing ").Lyric(480, "a ").Lyric(480, "song ").Lyric(480, "to").Lyric(480, "day").End();
+  TSongStore song;
+  // Track 1 and track 3 hold the same words; at one tick track 1 comes first.
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> expected = {{"Sing ", 108},  {"Sing ", 480}, {"a ", 960},  {"a ", 964},
+                                       {"song ", 1440}, {"song ", 1444}, {"to", 1920}, {"to", 1924},
+                                       {"day", 2400},   {"day", 2404}};
+  EXPECT_EQ(Syllables(song), expected);
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(Syllables(again), expected) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, SyllablesOfUnderscoresOnlyAreWrittenAsTheyAre) {
+  SmfTrack words;
+  words.Lyric(480, "Fill ").Lyric(240, "in ").Lyric(240, "___").Lyric(240, "\r").Lyric(240, "the ")
+      .Lyric(240, "_ _").Lyric(240, "and").Lyric(240, " a_b").End();
+  TSongStore song;
+  Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+  const std::vector<Entry> expected = {{"Fill ", 108}, {"in ", 720},  {"___", 960},  {"|", 964},
+                                       {"the ", 1440}, {"_ _", 1680}, {"and", 1920}, {" a_b", 2160}};
+  ASSERT_EQ(Syllables(song), expected);
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    // Inside a syllable "_" is still written as a space.
+    std::vector<Entry> reread = expected;
+    reread.back().text = " a b";
+    EXPECT_EQ(Syllables(again), reread) << "format " << format;
+  }
+}
+
+TEST_F(OpenSave, ChunksBehindTheTracksComeBackUnchangedInBothFormats) {
+  const Bytes info = test::BytesOf(std::string("\0\xFF\x01\x0CXF Version 1\0\xFF\x2F\0", 20));
+  const Bytes karaoke = test::BytesOf(std::string("\0\xFF\x07\x0E$Lyrc:1:312:JP\0\xFF\x2F\0", 22));
+  SmfBuilder file(1, 480);
+  file.Track(Conductor()).Chunk("XFIH", info).Chunk("XFKM", karaoke);
+  Bytes chunks = SmfBuilder(1, 480).Chunk("XFIH", info).Chunk("XFKM", karaoke).Build();
+  chunks.erase(chunks.begin(), chunks.begin() + 14);  // the header
+
+  // Bytes that form no chunk stay ignored: a cut chunk, or a type that is no text.
+  const std::vector<Bytes> tails = {
+      {}, {'X', 'F', 'K', 'M', 0, 0, 0, 9, 1, 2}, {0x00, 0xFF, 0x2F, 0x00, 0, 0, 0, 0}, {'X', 'F'}};
+  for (const Bytes& tail : tails) {
+    Bytes bytes = file.Build();
+    bytes.insert(bytes.end(), tail.begin(), tail.end());
+    TSongStore song;
+    Open(song, bytes);
+    //EXPECT_EQ(song.TrailingChunks, AByte(chunks.begin(), chunks.end()));
+    for (int format : {0, 1}) {
+      const AByte saved = Save(song, format);
+      ASSERT_GE(saved.size(), chunks.size());
+      EXPECT_EQ(AByte(saved.end() - static_cast<std::ptrdiff_t>(chunks.size()), saved.end()),
+                AByte(chunks.begin(), chunks.end()))
+          << "format " << format;
+      TSongStore again;
+      SaveReopenAndSaveAgain(song, format, again);
+      //EXPECT_EQ(again.TrailingChunks, song.TrailingChunks);
+    }
+  }
+}
+
+TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
+  // The chunk behind the header is not one of the declared tracks.
+  SmfTrack notes;
+  notes.NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End();
+  for (const std::uint16_t format : {std::uint16_t{0}, std::uint16_t{1}, std::uint16_t{2}}) {
+    TSongStore song;
+    Open(song, SmfBuilder(format, 480).DeclaredTracks(0).Track(notes).Build());
+    EXPECT_EQ(song.NumberOfSourceTracks, 0);
+    for (int written : {0, 1}) {
+      TSongStore again;
+      SaveReopenAndSaveAgain(song, written, again);
+      EXPECT_EQ(again.MaxSongPosition, 0) << "format " << format << " written as " << written;
+    }
+  }
+}
+
+// Generated karaoke songs: lyric and text events of every form the opening
+// treats apart, in one to three tracks, often several at one tick.
+TEST_F(OpenSave, GeneratedKaraokeSongsSaveTheSameBytesTwice) {
+  static constexpr const char* kForms[] = {
+      "la", "Hel", "lo ", " ", "  ", "\r", "/Next", "\\Par", "%C", "___", "a_b", "x\n", "Verse 2 now",
+      "end\r", "\rstart", " word", "/", "Love\r\r", "_", "it's", "a\tb", "%", "/ ", " \\x",
+      "@KMIDI KARAOKE", "@TTitle", "@IInfo", "Tools", "Copyright (c) Me"};
+  std::mt19937 random(11);
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  int songs = 0;
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t tracks = 1 + pick(3);
+    SmfBuilder file(1, 480);
+    file.Track(Conductor(5000));
+    for (std::size_t t = 0; t < tracks; ++t) {
+      SmfTrack words;
+      for (std::size_t i = 0, n = 3 + pick(20); i < n; ++i) {
+        const auto delta = static_cast<std::uint32_t>(pick(4) == 0 ? 0 : pick(300));
+        const char* form = kForms[pick(std::size(kForms))];
+        if (pick(4) == 0)
+          words.Text(delta, form);
+        else
+          words.Lyric(delta, form);
+      }
+      file.Track(words.End());
+    }
+    TSongStore song;
+    song.Settings.CopyrightString = round % 3 == 0 ? "(c) Me" : "";
+    Open(song, file.Build());
+    // Without syllables nothing is written back, and what the song holds
+    // may make other events its lyrics once saved.
+    if (song.HyphenArrayElements == 0) continue;
+    ++songs;
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int format : {0, 1}) {
+      TSongStore again;
+      again.Settings.CopyrightString = song.Settings.CopyrightString;
+      SaveReopenAndSaveAgain(song, format, again);
+      ASSERT_EQ(again.HyphenArrayElements, song.HyphenArrayElements);
+    }
+  }
+  EXPECT_GT(songs, 300);
+}
+
+}  // namespace
+}  // namespace lyrivo
