@@ -1,0 +1,82 @@
+#include "lyrics/TapTiming.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace lyrivo {
+
+bool TapSyllable(TSongStore& song, TLyricsDisplay& view, std::int32_t t, const TTapSettings& settings,
+                 bool& fromTop) {
+  const auto n = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      song.dHyphenArrayElements, 0, static_cast<std::int64_t>(song.dHyphenArray.size())));
+  if (n == 0) return false;
+  AHyphens& dh = song.dHyphenArray;
+  auto entry = [&dh](std::int32_t i) -> THyphens& { return dh[static_cast<std::size_t>(i)]; };
+  auto isBreak = [&](std::int32_t i) { return i >= 0 && i < n && entry(i).Text == "\r"; };
+  auto passedOver = [&](std::int32_t i) {
+    return i >= 0 && i < n && settings.IsPassedOver && settings.IsPassedOver(entry(i).Text);
+  };
+  auto give = [&](std::int32_t ms) { entry(view.CurrentHyphen).TimePosition = ms; };
+  auto advance = [&] { return AdvanceRecordedHyphen(song, view); };
+  song.TextChanged = true;
+  std::int32_t shift = 0;
+
+  if (fromTop) {
+    // Only the first tap of a recording from the top: later taps must move on.
+    fromTop = false;
+    if (!settings.TitleArtistInText) {
+      view.CurrentHyphen = -1;
+    } else if (view.CurrentHyphen <= 3) {
+      view.CurrentHyphen = 0;
+      give(108);
+      std::string title = entry(0).Text;
+      std::transform(title.begin(), title.end(), title.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if ((title == "vorlund" || title == "vor lund" || title == "vor-lund") && n > 2) {
+        entry(1).TimePosition = 109;
+        entry(2).TimePosition = 110;
+        view.CurrentHyphen = 2;
+      }
+      if (view.CurrentHyphen + 1 < n) {
+        ++view.CurrentHyphen;
+        give(112);
+      }
+      if (view.CurrentHyphen + 1 < n) {
+        ++view.CurrentHyphen;
+        give(116);
+      }
+      while (isBreak(view.CurrentHyphen + 1)) {
+        ++view.CurrentHyphen;
+        give(120 + shift);
+        shift += 4;
+      }
+    }
+  }
+
+  shift = 0;
+  auto breaksAfter = [&] {
+    while (isBreak(view.CurrentHyphen + 1) && advance()) {
+      give(t + shift);
+      shift += 4;
+    }
+  };
+  breaksAfter();
+  // Lone info and chord lines, each between line breaks.
+  while (isBreak(view.CurrentHyphen) && passedOver(view.CurrentHyphen + 1) &&
+         isBreak(view.CurrentHyphen + 2) && view.CurrentHyphen < n - 2 && advance()) {
+    give(t + shift);
+    shift += 4;
+    breaksAfter();
+  }
+  if (!advance()) return false;
+  give(t + shift);
+  SelectCurrentHyphen(song, view);
+  if (view.CurrentHyphen == n - 1) return false;
+  if (isBreak(view.CurrentHyphen + 1)) {
+    if (!advance()) return false;
+    give(t + shift + 4);
+  }
+  return true;
+}
+
+}  // namespace lyrivo
