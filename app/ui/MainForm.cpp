@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -35,6 +36,8 @@
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "song/SyllableTiming.h"
+#include "lyrics/ui/LyricsMoveForm.h"
 
 namespace lyrivo {
 
@@ -57,7 +60,9 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9",
+    "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
+    "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -408,6 +413,24 @@ void TMainForm::BuildMenus() {
   popup->setObjectName(QStringLiteral("PopupMenu_Text"));
   AddItems(popup, std::begin(kPopupItems), std::end(kPopupItems));
 
+  const std::pair<const char*, void (TMainForm::*)()> timing[] = {
+      {"MMT_HideNote", &TMainForm::MMT_HideNoteClick},
+      {"PMT_HideNote", &TMainForm::MMT_HideNoteClick},
+      {"MMT_UndoHideNote", &TMainForm::MMT_UndoHideNoteClick},
+      {"PMT_UndoHideNote", &TMainForm::MMT_UndoHideNoteClick},
+      {"MMT_AssignHyphens", &TMainForm::MMT_AssignHyphensClick},
+      {"PMT_AssignHyphens", &TMainForm::MMT_AssignHyphensClick},
+      {"MMT_Quantize", &TMainForm::MMT_QuantizeClick},
+      {"MMT_UndoQuantize", &TMainForm::MMT_UndoQuantizeClick},
+      {"MMT_Move", &TMainForm::MMT_MoveClick},
+      {"MMT_Delete", &TMainForm::MMT_DeleteClick}};
+  for (const auto& [name, handler] : timing) {
+    // The lyrics view may have the focus: the shortcuts must still reach the items.
+    QAction* action = MenuAction(Q(name));
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, handler);
+  }
+
   // Every item that this window does not carry out stays disabled.
   for (QAction* action : findChildren<QAction*>()) {
     const std::string name = action->objectName().toStdString();
@@ -541,6 +564,108 @@ void TMainForm::SelectHyphenAtPosition(std::int32_t ms) {
 void TMainForm::ShowOpenedLyrics() {
   RedrawLyrics();
   view_.CurrentHyphen = -1;
+}
+
+void TMainForm::RedrawChangedLyrics() {
+  // The display list may gain or lose chord lines: find the same syllable again.
+  std::int32_t syllable = -1;
+  for (std::int32_t k = std::min(view_.CurrentHyphen, song_.dHyphenArrayElements - 1); k >= 0 && syllable < 0; --k) {
+    if (static_cast<std::size_t>(k) < song_.dHyphenArray.size())
+      syllable = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
+  }
+  const bool wasSet = view_.CurrentHyphen >= 0;
+  RedrawLyrics();
+  view_.CurrentHyphen = -1;
+  for (std::int32_t k = 0; wasSet && k < song_.dHyphenArrayElements; ++k) {
+    const std::int32_t org = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
+    if (org < 0) continue;
+    if (org > syllable) break;
+    view_.CurrentHyphen = k;
+  }
+  ShowCurrentHyphen();
+}
+
+void TMainForm::ShowCurrentHyphen() {
+  lyrivo::SelectCurrentHyphen(song_, view_);
+  ApplySelection();
+}
+
+// ---------------------------------------------------------------- syllable timing
+
+void TMainForm::SetResumeAfterSongChange(std::function<void()> resume) {
+  resumeAfterSongChange_ = std::move(resume);
+}
+
+void TMainForm::EditSongAtRest(const std::function<void()>& edit, bool resume) {
+  const bool playing = options_.Player != nullptr && options_.Player->Playing();
+  StopBeforeOpening();
+  edit();
+  if (playing && resume && resumeAfterSongChange_) resumeAfterSongChange_();
+}
+
+void TMainForm::UpdateLyricsCommands() {
+  const bool syllables = song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  const bool hidden = syllables && song_.LastHiddenNote != nullptr;
+  SetCommandEnabled("MMT_UndoHideNote", hidden);
+  SetCommandEnabled("PMT_UndoHideNote", hidden);
+  if (!syllables) SetCommandEnabled("MMT_UndoQuantize", false);
+}
+
+void TMainForm::WriteBackTaps() {
+  lyrivo::WriteBackTappedTimes(song_, *this);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_AssignHyphensClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  EditSongAtRest([this] { AssignHyphensToNotes(song_, *this); }, true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_HideNoteClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  const std::int32_t at = PlayerTimePosition();
+  EditSongAtRest([this, at] { HideNoteAt(song_, *this, at); }, true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_UndoHideNoteClick() {
+  if (song_.HyphenArrayElements <= 0 || song_.LastHiddenNote == nullptr) return;
+  EditSongAtRest([this] { UndoHideNote(song_, *this); }, true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_QuantizeClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  bool done = false;
+  EditSongAtRest([this, &done] { done = QuantizeLyrics(song_, *this, stored_.QuantizeFactor); }, false);
+  // Without a baseline an undo would throw the positions away.
+  if (done) SetCommandEnabled("MMT_UndoQuantize", true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_UndoQuantizeClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  SetCommandEnabled("MMT_UndoQuantize", false);
+  EditSongAtRest([this] { UndoQuantizeLyrics(song_, *this); }, false);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_MoveClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  TLyricsMoveForm form(this, !song_.Settings.German());
+  if (form.exec() != QDialog::Accepted) return;
+  const std::int32_t ms = form.E_LyricsMove->value();
+  EditSongAtRest([this, ms] { MoveLyrics(song_, *this, ms); }, false);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_DeleteClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  if (!messages_->YesNo(this, Text("Delete the lyrics?", "Sollen die Lyrics entfernt werden?"))) return;
+  EditSongAtRest([this] { DeleteAllLyrics(song_, *this); }, true);
+  UpdateLyricsCommands();
 }
 
 // ---------------------------------------------------------------- opening

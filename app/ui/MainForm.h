@@ -101,6 +101,15 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // the highlight.
   void RedrawLyrics();
 
+  // Syllable timing. The lyrics view's state (CurrentHyphen and the
+  // recording flag the transport shares), the highlight of CurrentHyphen,
+  // and the write-back of tapped times after a pause or the song's end.
+  TLyricsDisplay& LyricsView() { return view_; }
+  void ShowCurrentHyphen();
+  void WriteBackTaps();
+  // Run after a song edit that paused a playback the command keeps going.
+  void SetResumeAfterSongChange(std::function<void()> resume);
+
   // ISongHooks
   void ShowMessage(const std::string& text) override;
   void SetSongLength(std::int32_t ms) override;
@@ -111,6 +120,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetPositionLabel(const std::string& text) override;
   void SelectHyphenAtPosition(std::int32_t ms) override;
   void ShowOpenedLyrics() override;
+  void RedrawChangedLyrics() override;
 
  public slots:
   void MMF_OpenFileClick();
@@ -118,6 +128,13 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_SaveClick();
   void MMF_SaveAsClick();
   void AutoloadTimerTimer();
+  void MMT_HideNoteClick();
+  void MMT_UndoHideNoteClick();
+  void MMT_AssignHyphensClick();
+  void MMT_QuantizeClick();
+  void MMT_UndoQuantizeClick();
+  void MMT_MoveClick();
+  void MMT_DeleteClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -137,6 +154,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetSongMenusEnabled(bool on);
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
+  void EditSongAtRest(const std::function<void()>& edit, bool resume);
+  void UpdateLyricsCommands();
   void UpdateRecentFiles();
   void ShowRecentFiles();
   bool SaveAs(const std::string& fileName, int fileTypeIndex);
@@ -149,6 +168,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   IMessageBoxes* messages_ = nullptr;
   IFileDialogs* fileDialogs_ = nullptr;
   std::function<void()> stopBeforeOpening_;
+  std::function<void()> resumeAfterSongChange_;
 
   TSongStore song_;
   TLyricsDisplay view_;
