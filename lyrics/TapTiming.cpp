@@ -24,27 +24,33 @@ bool TapSyllable(TSongStore& song, TLyricsDisplay& view, std::int32_t t, const T
   if (fromTop) {
     // Only the first tap of a recording from the top: later taps must move on.
     fromTop = false;
+    // Lines that only the display holds (the chord lines of the chord view)
+    // take the time of what follows them: the head counts syllables.
+    auto toNextSyllable = [&](std::int32_t ms) {
+      std::int32_t j = view.CurrentHyphen + 1;
+      while (j < n - 1 && entry(j).OrgIndex < 0) entry(j++).TimePosition = ms;
+      if (j >= n) return;
+      view.CurrentHyphen = j;
+      give(ms);
+    };
     if (!settings.TitleArtistInText) {
       view.CurrentHyphen = -1;
+      while (view.CurrentHyphen + 2 < n && entry(view.CurrentHyphen + 1).OrgIndex < 0) {
+        ++view.CurrentHyphen;
+        give(t);
+      }
     } else if (view.CurrentHyphen <= 3) {
-      view.CurrentHyphen = 0;
-      give(108);
-      std::string title = entry(0).Text;
+      view.CurrentHyphen = -1;
+      toNextSyllable(108);
+      std::string title = entry(view.CurrentHyphen).Text;
       std::transform(title.begin(), title.end(), title.begin(),
                      [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if ((title == "vorlund" || title == "vor lund" || title == "vor-lund") && n > 2) {
-        entry(1).TimePosition = 109;
-        entry(2).TimePosition = 110;
-        view.CurrentHyphen = 2;
+      if (title == "vorlund" || title == "vor lund" || title == "vor-lund") {
+        toNextSyllable(109);
+        toNextSyllable(110);
       }
-      if (view.CurrentHyphen + 1 < n) {
-        ++view.CurrentHyphen;
-        give(112);
-      }
-      if (view.CurrentHyphen + 1 < n) {
-        ++view.CurrentHyphen;
-        give(116);
-      }
+      toNextSyllable(112);
+      toNextSyllable(116);
       while (isBreak(view.CurrentHyphen + 1)) {
         ++view.CurrentHyphen;
         give(120 + shift);

@@ -425,10 +425,7 @@ void TMainForm::BuildMenus() {
       {"MMT_Move", &TMainForm::MMT_MoveClick},
       {"MMT_Delete", &TMainForm::MMT_DeleteClick}};
   for (const auto& [name, handler] : timing) {
-    // The lyrics view may have the focus: the shortcuts must still reach the items.
-    QAction* action = MenuAction(Q(name));
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, handler);
+    connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
   }
 
   // Every item that this window does not carry out stays disabled.

@@ -103,6 +103,32 @@ TEST_F(TapTiming, LoneInfoAndChordLinesArePassedOverInOneTap) {
   EXPECT_EQ(view.CurrentHyphen, 6);
 }
 
+// The chord view: a chord line with its own line break before each line,
+// standing for no syllable (OrgIndex -1).
+TEST_F(TapTiming, InTheChordViewTheHeadCountsSyllablesOnly) {
+  Lay({"Title", "|", "Artist", "|", "la", "lo"});
+  const std::vector<std::pair<std::string, std::int32_t>> shown = {
+      {"   ", -1}, {"\r", -1}, {"Title", 0}, {"\r", 1}, {"   ", -1}, {"\r", -1}, {"Artist", 2},
+      {"\r", 3}, {"Am G", -1}, {"\r", -1}, {"la", 4}, {"lo", 5}};
+  song.dHyphenArray.clear();
+  for (const auto& [text, org] : shown) {
+    THyphens h;
+    h.Text = text;
+    h.OrgIndex = org;
+    song.dHyphenArray.push_back(h);
+  }
+  song.dHyphenArrayElements = static_cast<std::int32_t>(shown.size());
+  ASSERT_TRUE(Tap(5000));
+  EXPECT_EQ(Times(), (std::vector<std::int32_t>{108, 108, 108, 112, 116, 116, 116, 120, 5000, 5004, 5008, 0}));
+
+  settings.TitleArtistInText = false;
+  view.CurrentHyphen = 0;
+  fromTop = true;
+  ASSERT_TRUE(Tap(7000));
+  EXPECT_EQ(view.CurrentHyphen, 3);  // the title and its line break
+  EXPECT_EQ(Times()[2], 7000);
+}
+
 TEST_F(TapTiming, NoEntriesNoTap) {
   EXPECT_FALSE(Tap(1000));
 }
