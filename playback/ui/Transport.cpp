@@ -52,7 +52,7 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
       options_(std::move(options)) {
   RecordingTiming = false;
   if (!options_.EditingText)
-    options_.EditingText = [&form] { return form.DisplayMemo() && !form.DisplayMemo()->isReadOnly(); };
+    options_.EditingText = [&form] { return form.EditingText(); };
   if (!options_.WriteBackTappedTimes) options_.WriteBackTappedTimes = [&form] { form.WriteBackTaps(); };
   QWidget* panel = form.findChild<QWidget*>(QStringLiteral("PanelTop"));
   if (!panel) panel = &form;

@@ -314,7 +314,8 @@ TEST_F(TimingWindow, WithoutTitleAndArtistTheFirstTapTimesEntryZero) {
 
 TEST_F(TimingWindow, RecWhileEditingAsksToLeaveEditModeFirst) {
   Open(Demo());
-  form->DisplayMemo()->setReadOnly(false);
+  Item("MMT_Edit")->trigger();
+  ASSERT_TRUE(form->EditingText());
   transport->Btn_Rec->click();
   EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Please exit edit mode first!"}));
   EXPECT_FALSE(transport->RecordingTiming);
