@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
@@ -39,6 +40,7 @@
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
 #include "song/SyllableTiming.h"
+#include "lyrics/PunctuationText.h"
 #include "lyrics/ui/LyricsMoveForm.h"
 
 namespace lyrivo {
@@ -64,7 +66,7 @@ const std::set<std::string> kBuiltCommands = {
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
     "MMF_Midifile8", "MMF_Midifile9",
     "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
-    "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens",
+    "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
     "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs"};
 
 const TMenuItem kSystemItems[] = {
@@ -432,7 +434,8 @@ void TMainForm::BuildMenus() {
       {"MMT_Quantize", &TMainForm::MMT_QuantizeClick},
       {"MMT_UndoQuantize", &TMainForm::MMT_UndoQuantizeClick},
       {"MMT_Move", &TMainForm::MMT_MoveClick},
-      {"MMT_Delete", &TMainForm::MMT_DeleteClick}};
+      {"MMT_Delete", &TMainForm::MMT_DeleteClick},
+      {"MMT_ExtractPunctuation", &TMainForm::MMT_ExtractPunctuationClick}};
   for (const auto& [name, handler] : timing) {
     connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
   }
@@ -666,6 +669,21 @@ void TMainForm::MMT_MoveClick() {
   const std::int32_t ms = form.E_LyricsMove->value();
   EditSongAtRest([this, ms] { MoveLyrics(song_, *this, ms); }, false);
   UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_ExtractPunctuationClick() {
+  if (editingText_ || song_.HyphenArrayElements <= 0) return;
+  // The editor's save, on a text it does not show: the syllables keep their
+  // positions and lose their punctuation.
+  textEditForm_->SetMemoLines(PunctuationFreeEditLines(song_));
+  textEditForm_->Btn_Hyphenate->setVisible(false);
+  textEditForm_->Tag = emPositions;
+  SetEditingMenuState(emPositions, true);
+  for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"}) SetCommandEnabled(name, true);
+  editingText_ = true;
+  // A stop (an invalid position text) leaves the hidden editor in edit mode:
+  // Edit with MTC shows it for correction.
+  textEditForm_->Btn_SaveClick();
 }
 
 void TMainForm::MMT_DeleteClick() {
@@ -913,7 +931,16 @@ void TMainForm::MMT_EditClick() {
 }
 
 void TMainForm::MMT_EditMTCClick() {
-  if (!song_.MidiFileLoaded || editingText_) return;
+  if (!song_.MidiFileLoaded) return;
+  if (editingText_ && textEditForm_->Tag == emPositions && !textEditForm_->isVisible()) {
+    // The text of a stopped Remove punctuation, kept for correction.
+    textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
+    textEditForm_->show();
+    textEditForm_->raise();
+    textEditForm_->activateWindow();
+    return;
+  }
+  if (editingText_) return;
   const TPositionEditText form = BuildPositionEditText(song_, CurrentSyllable());
   textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
   textEditForm_->ShowPositions(form.Lines, form.CurrentLine, displayMemo_->font());

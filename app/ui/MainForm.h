@@ -150,6 +150,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMT_UndoQuantizeClick();
   void MMT_MoveClick();
   void MMT_DeleteClick();
+  void MMT_ExtractPunctuationClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

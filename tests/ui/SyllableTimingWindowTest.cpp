@@ -21,6 +21,7 @@
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
 #include "lyrics/ui/LyricsMoveForm.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "playback/PlayerFakes.h"
 #include "playback/ui/Transport.h"
 #include "song/OpenSong.h"
@@ -428,6 +429,37 @@ TEST_F(TimingWindow, DeleteAsksAndYesEmptiesViewEventsAndCommands) {
   EXPECT_EQ(reopened.HyphenArrayElements, 0);
 }
 
+TEST_F(TimingWindow, RemovePunctuationKeepsLettersAndPositions) {
+  Open(Demo());
+  AHyphens& h = Song().HyphenArray;
+  ASSERT_EQ(h[4].Text, "Twin");
+  h[4].Text = "\xC2\xBFTwin,";       // ¿Twin,
+  h[5].Text = "ni\xC3\xB1o! ";        // niño!
+  h[6].Text = "\xC3\xA7""a.";          // ça.
+  h[7].Text = "?!";
+  const std::int32_t n = Song().HyphenArrayElements;
+  const auto ticks = Ticks();
+  const std::string title = h[0].Text;
+  Item("MMT_ExtractPunctuation")->trigger();
+  EXPECT_FALSE(form->EditingText());
+  EXPECT_FALSE(form->TextEditForm()->isVisible());
+  ASSERT_LT(Song().HyphenArrayElements, n) << "the syllable of punctuation only is gone";
+  EXPECT_EQ(h[0].Text.substr(0, title.size()), title) << "the title keeps its comma";
+  EXPECT_EQ(h[4].Text, "Twin");
+  EXPECT_EQ(h[5].Text, "ni\xC3\xB1o ");
+  EXPECT_EQ(h[6].Text, "\xC3\xA7""a");
+  for (std::int32_t i = 1; i < 7; ++i) EXPECT_EQ(h[static_cast<std::size_t>(i)].SongPosition, ticks[static_cast<std::size_t>(i)]) << i;
+  EXPECT_EQ(h[7].SongPosition, ticks[8]);
+  EXPECT_TRUE(Item("MMT_ExtractPunctuation")->isEnabled());
+
+  // While an editor is open it does nothing.
+  Item("MMT_Edit")->trigger();
+  const auto nodes = LyricNodes();
+  form->MMT_ExtractPunctuationClick();
+  EXPECT_EQ(LyricNodes(), nodes);
+  EXPECT_TRUE(form->TextEditForm()->isVisible());
+}
+
 TEST_F(TimingWindow, ShortcutsReachTheItemsWithTheLyricsViewFocused) {
   Open(Demo());
   form->show();
@@ -437,6 +469,9 @@ TEST_F(TimingWindow, ShortcutsReachTheItemsWithTheLyricsViewFocused) {
   boxes.Answer = false;
   QTest::keyClick(form->DisplayMemo(), Qt::Key_D, Qt::ControlModifier);
   EXPECT_EQ(boxes.Asked.size(), 1u);
+  Song().HyphenArray[4].Text = "Twin!";
+  QTest::keyClick(form->DisplayMemo(), Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(Song().HyphenArray[4].Text, "Twin");
   AnswerMove(0, false);
   QTest::keyClick(form->DisplayMemo(), Qt::Key_M, Qt::ControlModifier);
   EXPECT_TRUE(moveShown);
