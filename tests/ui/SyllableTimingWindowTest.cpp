@@ -383,6 +383,13 @@ TEST_F(TimingWindow, HideNoteWhilePlayingPausesForTheWriteBackAndResumes) {
   const auto nodes = LyricNodes();
   form->MMT_UndoHideNoteClick();
   EXPECT_EQ(LyricNodes(), nodes);
+  // A new melody channel rebuilds the melody: the hidden note is gone, and so is its undo.
+  Item("MMT_HideNote")->trigger();
+  ASSERT_TRUE(Item("MMT_UndoHideNote")->isEnabled());
+  Song().UpdateMelodyTrack = true;
+  Item("MMT_AssignHyphens")->trigger();
+  EXPECT_EQ(Song().LastHiddenNote, nullptr);
+  EXPECT_FALSE(Item("MMT_UndoHideNote")->isEnabled());
 }
 
 TEST_F(TimingWindow, QuantizeStopsThePlayerAndItsUndoRestores) {
