@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -148,6 +149,9 @@ class TimingWindow : public ::testing::Test {
       EXPECT_EQ(move->E_LyricsMove->minimum(), -3000);
       EXPECT_EQ(move->E_LyricsMove->maximum(), 3000);
       EXPECT_EQ(move->parentWidget(), form.get());
+      EXPECT_EQ(move->L_Text->text(), "Move lyrics by (ms)");
+      EXPECT_EQ(move->Btn_Cancel->text(), "Cancel");
+      EXPECT_EQ(move->E_LyricsMove->alignment(), Qt::AlignCenter);
       move->E_LyricsMove->setValue(ms);
       (ok ? move->Btn_OK : move->Btn_Cancel)->click();
     });
