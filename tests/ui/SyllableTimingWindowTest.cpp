@@ -21,6 +21,7 @@
 
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
+#include "lyrics/LyricsEditText.h"
 #include "lyrics/ui/LyricsMoveForm.h"
 #include "lyrics/ui/TextEditForm.h"
 #include "playback/PlayerFakes.h"
@@ -469,6 +470,27 @@ TEST_F(TimingWindow, RemovePunctuationKeepsLettersAndPositions) {
   form->MMT_ExtractPunctuationClick();
   EXPECT_EQ(LyricNodes(), nodes);
   EXPECT_TRUE(form->TextEditForm()->isVisible());
+}
+
+TEST_F(TimingWindow, AStoppedRemovePunctuationKeepsItsTextForEditWithMTC) {
+  Open(Demo());
+  // More text than a save takes: it stops with its message.
+  Song().HyphenArray[4].Text = std::string(kMaxEditorTextBytes, 'a');
+  const auto nodes = LyricNodes();
+  Item("MMT_ExtractPunctuation")->trigger();
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(LyricNodes(), nodes);
+  EXPECT_TRUE(form->EditingText());
+  EXPECT_FALSE(form->TextEditForm()->isVisible());
+  EXPECT_FALSE(Item("MMT_ExtractPunctuation")->isEnabled());
+  EXPECT_FALSE(Item("MMF_Save")->isEnabled());
+  ASSERT_TRUE(Item("MMT_EditMTC")->isEnabled());
+  Item("MMT_EditMTC")->trigger();
+  EXPECT_TRUE(form->TextEditForm()->isVisible());
+  EXPECT_EQ(form->TextEditForm()->Tag, emPositions);
+  form->TextEditForm()->Btn_CancelClick();
+  EXPECT_FALSE(form->EditingText());
+  EXPECT_TRUE(Item("MMT_ExtractPunctuation")->isEnabled());
 }
 
 TEST_F(TimingWindow, ShortcutsReachTheItemsWithTheLyricsViewFocused) {
