@@ -31,6 +31,11 @@ class ISongHooks {
   // before the syllables are written back as lyric events, because the chord
   // layout may add placeholder syllables to HyphenArray.
   virtual void ShowOpenedLyrics() {}
+
+  // Display: lays the lyrics view out again after a command changed the
+  // syllables' times (or removed them), before they are written back as
+  // lyric events; the highlight stays on the same syllable.
+  virtual void RedrawChangedLyrics() {}
 };
 
 // Does nothing; for headless use (batch runs, benchmarks).

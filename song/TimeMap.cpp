@@ -150,40 +150,6 @@ bool ZonesAscend(const TSongStore& song, std::int32_t n) {
   return true;
 }
 
-// Zone lookup for runs of positions that mostly rise (the events of a track):
-// tries the last zone and its successor before searching.
-class TZoneCursor {
- public:
-  explicit TZoneCursor(const TSongStore& song)
-      : song_(song), n_(ZoneCount(song)), ascending_(ZonesAscend(song, n_)) {}
-
-  std::int32_t Find(std::int32_t pos) {
-    if (n_ == 0) return 0;
-    if (!ascending_) return FindTimeZone(song_, pos);
-    pos = std::max(pos, 0);
-    if (Holds(z_, pos)) return z_;
-    if (Holds(z_ + 1, pos)) return ++z_;
-    const auto begin = song_.TimeZone.begin();
-    const auto it = std::upper_bound(begin, begin + n_, pos, [](std::int32_t p, const TTimeZone& zn) {
-      return p < zn.SongPosition;
-    });
-    const auto k = static_cast<std::int32_t>(it - begin);
-    z_ = (k == 0 || k >= n_) ? n_ - 1 : k - 1;
-    return z_;
-  }
-
- private:
-  bool Holds(std::int32_t z, std::int32_t pos) const {
-    if (z + 1 >= n_) return false;
-    return song_.TimeZone[z].SongPosition <= pos && pos < song_.TimeZone[z + 1].SongPosition;
-  }
-
-  const TSongStore& song_;
-  std::int32_t n_;
-  bool ascending_;
-  std::int32_t z_ = 0;
-};
-
 std::int32_t TimeInZone(const TTimeZone& zone, std::int32_t pos) {
   const double d = static_cast<double>(pos) - zone.SongPosition;
   return ClampToInt32(static_cast<std::int64_t>(zone.Time) +
@@ -307,6 +273,34 @@ void SetTimeZones(TSongStore& song) {
   song.MaxSongPositionMTC = SongPositionToMTC(song, song.MaxSongPosition);
 }
 
+TZoneCursor::TZoneCursor(const TSongStore& song)
+    : song_(song), n_(ZoneCount(song)), ascending_(ZonesAscend(song, n_)) {}
+
+std::int32_t TZoneCursor::Find(std::int32_t pos) {
+  if (n_ == 0) return 0;
+  if (!ascending_) return FindTimeZone(song_, pos);
+  pos = std::max(pos, 0);
+  if (Holds(z_, pos)) return z_;
+  if (Holds(z_ + 1, pos)) return ++z_;
+  const auto begin = song_.TimeZone.begin();
+  const auto it = std::upper_bound(begin, begin + n_, pos, [](std::int32_t p, const TTimeZone& zn) {
+    return p < zn.SongPosition;
+  });
+  const auto k = static_cast<std::int32_t>(it - begin);
+  z_ = (k == 0 || k >= n_) ? n_ - 1 : k - 1;
+  return z_;
+}
+
+int TZoneCursor::TickWidth() {
+  if (tickWidth_ < 0) tickWidth_ = MTCTickWidth(song_);
+  return tickWidth_;
+}
+
+bool TZoneCursor::Holds(std::int32_t z, std::int32_t pos) const {
+  if (z + 1 >= n_) return false;
+  return song_.TimeZone[z].SongPosition <= pos && pos < song_.TimeZone[z + 1].SongPosition;
+}
+
 std::int32_t SetTimePositions(TSongStore& song, ISongHooks& hooks) {
   std::int32_t longest = 0;
   if (ZoneCount(song) > 0) {
@@ -400,9 +394,10 @@ std::optional<std::int32_t> MBTToSongPosition(const TSongStore& song,
   return static_cast<std::int32_t>(pos);
 }
 
-std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos) {
-  const TMusicalPosition at = SongPositionToMBT(song, songPos);
-  const auto w = static_cast<std::size_t>(MTCTickWidth(song));
+namespace {
+
+std::string MTCText(const TSongStore& song, const TMusicalPosition& at, int tickWidth) {
+  const auto w = static_cast<std::size_t>(tickWidth);
   const std::size_t full = w + (song.MaxSongPositionMeasure > 999 ? 8 : 7);
   std::string text = std::to_string(at.Ticks);
   if (text.size() < w) text.insert(0, w - text.size(), '0');
@@ -411,6 +406,27 @@ std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos) {
   text = std::to_string(at.Measure) + "." + text;
   if (text.size() < full) text.insert(0, full - text.size(), '0');
   return text;
+}
+
+}  // namespace
+
+std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos) {
+  return MTCText(song, SongPositionToMBT(song, songPos), MTCTickWidth(song));
+}
+
+std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {
+  if (ZoneCount(song) == 0) return 0;
+  songPos = std::max(songPos, 0);
+  return TimeInZone(song.TimeZone[cursor.Find(songPos)], songPos);
+}
+
+std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {
+  if (ZoneCount(song) == 0) return MTCText(song, {}, cursor.TickWidth());
+  songPos = std::max(songPos, 0);
+  const TTimeZone& zone = song.TimeZone[cursor.Find(songPos)];
+  return MTCText(song, Advance(zone, static_cast<std::int64_t>(songPos) - zone.SongPosition,
+                               song.SourceTimeBase),
+                 cursor.TickWidth());
 }
 
 int MTCBeat(std::string_view text) {

@@ -46,6 +46,27 @@ std::int32_t FindTimeZone(const TSongStore& song, std::int32_t songPos);
 // The zone of a time in milliseconds, by the zones' start times.
 std::int32_t FindTimeZoneByTime(const TSongStore& song, std::int32_t timeMs);
 
+// Zone lookup for runs of positions that mostly rise (the events of a
+// track, the syllables): tries the zone found last and its successor before
+// a binary search, so a whole run costs about one pass over the zones.
+class TZoneCursor {
+ public:
+  explicit TZoneCursor(const TSongStore& song);
+  // As FindTimeZone.
+  std::int32_t Find(std::int32_t pos);
+  // MTCTickWidth, worked out once.
+  int TickWidth();
+
+ private:
+  bool Holds(std::int32_t z, std::int32_t pos) const;
+
+  const TSongStore& song_;
+  std::int32_t n_;
+  bool ascending_;
+  std::int32_t z_ = 0;
+  int tickWidth_ = -1;
+};
+
 // Milliseconds of a tick position: zone start time plus the distance times
 // the zone's `TempoComp`, rounded half to even.
 std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos);
@@ -72,6 +93,10 @@ std::optional<std::int32_t> MBTToSongPosition(const TSongStore& song, const TMus
 // Measure 3 digits, 4 when the song has more than 999 measures; beat 2 digits;
 // ticks MTCTickWidth digits.
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos);
+
+// SongPositionToTime and SongPositionToMTC through a cursor, for long runs.
+std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
+std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
 
 // Reads a position text back: three decimal numbers joined by two dots
 // (surrounding spaces allowed). nullopt when it is not such a text or names

@@ -19,9 +19,11 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,9 +38,14 @@
 #include "app/ui/EditTempoForm.h"
 #include "app/ui/MultiFileForm.h"
 #include "app/ui/XFInfoForm.h"
+#include "lyrics/LyricsEditText.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "song/SyllableTiming.h"
+#include "lyrics/PunctuationText.h"
+#include "lyrics/ui/LyricsMoveForm.h"
 
 namespace lyrivo {
 
@@ -61,7 +68,10 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader"};
+    "MMF_Midifile8", "MMF_Midifile9", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader",
+    "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
+    "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
+    "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -280,6 +290,7 @@ void TMainForm::FormCreate() {
   tempoHost.SetTransposeEnabled = [this](bool on) { SetCommandEnabled("MME_Transpose", on); };
   tempoHost.OffsetApplied = [this] { view_.CurrentHyphen = 0; };
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
+  textEditForm_ = new TTextEditForm(*this);
 }
 
 std::string TMainForm::TodayText() const {
@@ -445,6 +456,26 @@ void TMainForm::BuildMenus() {
   auto* popup = new QMenu(this);
   popup->setObjectName(QStringLiteral("PopupMenu_Text"));
   AddItems(popup, std::begin(kPopupItems), std::end(kPopupItems));
+  for (const char* name : {"MMT_Edit", "PMT_Edit"})
+    connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditClick);
+  for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"})
+    connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditMTCClick);
+
+  const std::pair<const char*, void (TMainForm::*)()> timing[] = {
+      {"MMT_HideNote", &TMainForm::MMT_HideNoteClick},
+      {"PMT_HideNote", &TMainForm::MMT_HideNoteClick},
+      {"MMT_UndoHideNote", &TMainForm::MMT_UndoHideNoteClick},
+      {"PMT_UndoHideNote", &TMainForm::MMT_UndoHideNoteClick},
+      {"MMT_AssignHyphens", &TMainForm::MMT_AssignHyphensClick},
+      {"PMT_AssignHyphens", &TMainForm::MMT_AssignHyphensClick},
+      {"MMT_Quantize", &TMainForm::MMT_QuantizeClick},
+      {"MMT_UndoQuantize", &TMainForm::MMT_UndoQuantizeClick},
+      {"MMT_Move", &TMainForm::MMT_MoveClick},
+      {"MMT_Delete", &TMainForm::MMT_DeleteClick},
+      {"MMT_ExtractPunctuation", &TMainForm::MMT_ExtractPunctuationClick}};
+  for (const auto& [name, handler] : timing) {
+    connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
+  }
 
   // Every item that this window does not carry out stays disabled.
   for (QAction* action : findChildren<QAction*>()) {
@@ -455,6 +486,7 @@ void TMainForm::BuildMenus() {
   }
   // The song's menus wait for a song; the style menus for their window.
   SetSongMenusEnabled(false);
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
   MenuAction(QStringLiteral("MM_Style"))->setEnabled(false);
   MenuAction(QStringLiteral("MMXFC_Convert"))->setEnabled(false);
 
@@ -577,13 +609,132 @@ void TMainForm::ShowOpenedLyrics() {
   view_.CurrentHyphen = -1;
 }
 
+void TMainForm::RedrawChangedLyrics() {
+  // The display list may gain or lose chord lines: find the same syllable again.
+  std::int32_t syllable = -1;
+  for (std::int32_t k = std::min(view_.CurrentHyphen, song_.dHyphenArrayElements - 1); k >= 0 && syllable < 0; --k) {
+    if (static_cast<std::size_t>(k) < song_.dHyphenArray.size())
+      syllable = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
+  }
+  const bool wasSet = view_.CurrentHyphen >= 0;
+  RedrawLyrics();
+  view_.CurrentHyphen = -1;
+  for (std::int32_t k = 0; wasSet && k < song_.dHyphenArrayElements; ++k) {
+    const std::int32_t org = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
+    if (org < 0) continue;
+    if (org > syllable) break;
+    view_.CurrentHyphen = k;
+  }
+  ShowCurrentHyphen();
+}
+
+void TMainForm::ShowCurrentHyphen() {
+  lyrivo::SelectCurrentHyphen(song_, view_);
+  ApplySelection();
+}
+
+// ---------------------------------------------------------------- syllable timing
+
+void TMainForm::SetResumeAfterSongChange(std::function<void()> resume) {
+  resumeAfterSongChange_ = std::move(resume);
+}
+
+void TMainForm::EditSongAtRest(const std::function<void()>& edit, bool resume) {
+  const bool playing = options_.Player != nullptr && options_.Player->Playing();
+  StopBeforeOpening();
+  edit();
+  if (playing && resume && resumeAfterSongChange_) resumeAfterSongChange_();
+}
+
+void TMainForm::UpdateLyricsCommands() {
+  const bool syllables = song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  const bool hidden = syllables && song_.LastHiddenNote != nullptr;
+  SetCommandEnabled("MMT_UndoHideNote", hidden);
+  SetCommandEnabled("PMT_UndoHideNote", hidden);
+  if (!syllables) SetCommandEnabled("MMT_UndoQuantize", false);
+}
+
+void TMainForm::WriteBackTaps() {
+  lyrivo::WriteBackTappedTimes(song_, *this);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_AssignHyphensClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  EditSongAtRest([this] { AssignHyphensToNotes(song_, *this); }, true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_HideNoteClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  const std::int32_t at = PlayerTimePosition();
+  EditSongAtRest([this, at] { HideNoteAt(song_, *this, at); }, true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_UndoHideNoteClick() {
+  if (song_.HyphenArrayElements <= 0 || song_.LastHiddenNote == nullptr) return;
+  EditSongAtRest([this] { UndoHideNote(song_, *this); }, true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_QuantizeClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  bool done = false;
+  EditSongAtRest([this, &done] { done = QuantizeLyrics(song_, *this, stored_.QuantizeFactor); }, false);
+  // Without a baseline an undo would throw the positions away.
+  if (done) SetCommandEnabled("MMT_UndoQuantize", true);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_UndoQuantizeClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  SetCommandEnabled("MMT_UndoQuantize", false);
+  EditSongAtRest([this] { UndoQuantizeLyrics(song_, *this); }, false);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_MoveClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  TLyricsMoveForm form(this, !song_.Settings.German());
+  if (form.exec() != QDialog::Accepted) return;
+  const std::int32_t ms = form.E_LyricsMove->value();
+  EditSongAtRest([this, ms] { MoveLyrics(song_, *this, ms); }, false);
+  UpdateLyricsCommands();
+}
+
+void TMainForm::MMT_ExtractPunctuationClick() {
+  if (editingText_ || song_.HyphenArrayElements <= 0) return;
+  // The editor's save, on a text it does not show: the syllables keep their
+  // positions and lose their punctuation.
+  textEditForm_->SetMemoLines(PunctuationFreeEditLines(song_));
+  textEditForm_->Btn_Hyphenate->setVisible(false);
+  textEditForm_->Tag = emPositions;
+  SetEditingMenuState(emPositions, true);
+  for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"}) SetCommandEnabled(name, true);
+  editingText_ = true;
+  // A stop (an invalid position text) leaves the hidden editor in edit mode:
+  // Edit with MTC shows it for correction.
+  textEditForm_->Btn_SaveClick();
+}
+
+void TMainForm::MMT_DeleteClick() {
+  if (song_.HyphenArrayElements <= 0) return;
+  if (!messages_->YesNo(this, Text("Delete the lyrics?", "Sollen die Lyrics entfernt werden?"))) return;
+  EditSongAtRest([this] { DeleteAllLyrics(song_, *this); }, true);
+  UpdateLyricsCommands();
+}
+
 // ---------------------------------------------------------------- opening
 
 void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  // An open editor is cancelled: its text belongs to the old song.
+  if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   displayMemo_->clear();
   view_.Clear();
-  // The chord import, text editor and XF chords windows close here once they exist.
+  // The chord import and XF chords windows close here once they exist.
   CloseSongWindows();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
@@ -613,6 +764,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
 }
 
 void TMainForm::CloseSongWindows() {
+  if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   if (xfInfoForm_ != nullptr) xfInfoForm_->CloseAsCancel();
   if (editTempoForm_ != nullptr) editTempoForm_->CloseAsCancel();
 }
@@ -631,8 +783,6 @@ void TMainForm::ClearSong() {
   SetPosSlider(0, 0);
   SetPositionLabel("1:01");
 }
-
-void TMainForm::StopForSongChange() { StopBeforeOpening(); }
 
 void TMainForm::RememberFolder(const std::string& fileName) {
   // Paths are case-sensitive here: the folder is kept as written.
@@ -801,6 +951,73 @@ void TMainForm::MMF_MultiClick() {
   auto* form = new TMultiFileForm(*this);
   multiFileForm_ = form;
   form->show();
+}
+
+// ---------------------------------------------------------------- lyrics editor
+
+std::int32_t TMainForm::CurrentSyllable() const {
+  const std::int32_t count = std::min<std::int32_t>(song_.dHyphenArrayElements,
+                                                    static_cast<std::int32_t>(song_.dHyphenArray.size()));
+  // Chord lines of the display have no syllable: the one before them counts.
+  for (std::int32_t k = std::min(view_.CurrentHyphen, count - 1); k >= 0; --k) {
+    const std::int32_t org = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
+    if (org >= 0) return org;
+  }
+  return -1;
+}
+
+void TMainForm::SetEditingMenuState(int mode, bool songSaveToo) {
+  if (songSaveToo) {
+    SetCommandEnabled("MMF_Save", false);
+    SetCommandEnabled("MMF_SaveAs", false);
+  }
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"}) SetCommandEnabled(name, false);
+  for (const char* name : {"MMT_LoadTXT", "MMT_LoadRTF"}) SetCommandEnabled(name, mode == emPlain);
+}
+
+void TMainForm::EndEditing() {
+  editingText_ = false;
+  const bool loaded = song_.MidiFileLoaded;
+  for (const char* name : {"MMF_Save", "MMF_SaveAs", "MMT_LoadTXT", "MMT_LoadRTF"}) SetCommandEnabled(name, loaded);
+  const bool syllables = loaded && song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  const bool hidden = loaded && song_.LastHiddenNote != nullptr;
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"}) SetCommandEnabled(name, hidden);
+  const QString editText = QString::fromStdString(Text("Edit text", "Bearbeiten"));
+  const QString editMtcText = QString::fromStdString(Text("Edit hyphens with MTC", "Bearbeiten mit MTC"));
+  MenuAction(QStringLiteral("MMT_Edit"))->setText(editText);
+  MenuAction(QStringLiteral("PMT_Edit"))->setText(editText);
+  MenuAction(QStringLiteral("MMT_EditMTC"))->setText(editMtcText);
+  MenuAction(QStringLiteral("PMT_EditMTC"))->setText(editMtcText);
+}
+
+void TMainForm::MMT_EditClick() {
+  if (!song_.MidiFileLoaded || editingText_) return;
+  const TPlainEditText form = BuildPlainEditText(song_, CurrentSyllable());
+  textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text", " Text bearbeiten")));
+  textEditForm_->ShowPlain(form.Text, form.Caret, displayMemo_->verticalScrollBar()->value(),
+                           displayMemo_->font());
+  SetEditingMenuState(emPlain, true);
+  editingText_ = true;
+}
+
+void TMainForm::MMT_EditMTCClick() {
+  if (!song_.MidiFileLoaded) return;
+  if (editingText_ && textEditForm_->Tag == emPositions && !textEditForm_->isVisible()) {
+    // The text of a stopped Remove punctuation, kept for correction.
+    textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
+    textEditForm_->show();
+    textEditForm_->raise();
+    textEditForm_->activateWindow();
+    return;
+  }
+  if (editingText_) return;
+  const TPositionEditText form = BuildPositionEditText(song_, CurrentSyllable());
+  textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
+  textEditForm_->ShowPositions(form.Lines, form.CurrentLine, displayMemo_->font());
+  SetEditingMenuState(emPositions, true);
+  editingText_ = true;
 }
 
 // ---------------------------------------------------------------- closing

@@ -36,6 +36,7 @@ namespace lyrivo {
 class TEditTempoForm;
 class TMultiFileForm;
 class TXFInfoForm;
+class TTextEditForm;
 
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
@@ -111,8 +112,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // the highlight.
   void RedrawLyrics();
 
-  // Brings a running playback to rest before the song is changed or freed.
-  void StopForSongChange();
   // Frees the song and leaves the window as after a failed opening, without
   // its message; windows that show the song close as by Cancel.
   void ClearSong();
@@ -121,12 +120,30 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void AddRecentFiles(const std::vector<std::string>& files);
   void SetCommandEnabled(const char* name, bool on);
   bool ShowXFChords() const;
-  IMessageBoxes& Messages() { return *messages_; }
   IFileDialogs& FileDialogs() { return *fileDialogs_; }
   const IVoiceNames& Voices() const { return voices_; }
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
   TEditTempoForm* EditTempoForm() const { return editTempoForm_; }
   TMultiFileForm* MultiFileForm() const;
+  // Syllable timing. The lyrics view's state (CurrentHyphen and the
+  // recording flag the transport shares), the highlight of CurrentHyphen,
+  // and the write-back of tapped times after a pause or the song's end.
+  TLyricsDisplay& LyricsView() { return view_; }
+  void ShowCurrentHyphen();
+  void WriteBackTaps();
+  // Run after a song edit that paused a playback the command keeps going.
+  void SetResumeAfterSongChange(std::function<void()> resume);
+
+  // The lyrics editor and the edit mode it puts the window in.
+  TTextEditForm* TextEditForm() const { return textEditForm_; }
+  bool EditingText() const { return editingText_; }
+  // Leaves the edit mode: the menus as before it, the edit captions reset.
+  void EndEditing();
+  bool QuerryForRules() const { return querryForRules_; }
+  void SetQuerryForRules(bool on) { querryForRules_ = on; }
+  IMessageBoxes& Messages() const { return *messages_; }
+  // Brings a running playback to rest before the song is changed.
+  void StopForSongChange() { StopBeforeOpening(); }
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -138,6 +155,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetPositionLabel(const std::string& text) override;
   void SelectHyphenAtPosition(std::int32_t ms) override;
   void ShowOpenedLyrics() override;
+  void RedrawChangedLyrics() override;
 
  public slots:
   void MMF_OpenFileClick();
@@ -147,7 +165,17 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_MultiClick();
   void MME_TempoClick();
   void MMXFC_XFInfoHeaderClick();
+  void MMT_EditClick();
+  void MMT_EditMTCClick();
   void AutoloadTimerTimer();
+  void MMT_HideNoteClick();
+  void MMT_UndoHideNoteClick();
+  void MMT_AssignHyphensClick();
+  void MMT_QuantizeClick();
+  void MMT_UndoQuantizeClick();
+  void MMT_MoveClick();
+  void MMT_DeleteClick();
+  void MMT_ExtractPunctuationClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -166,8 +194,14 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetSongMenusEnabled(bool on);
   void CloseSongWindows();
   std::string TodayText() const;
+  // The menus while an editor is open; the import leaves the song's Save items.
+  void SetEditingMenuState(int mode, bool songSaveToo);
+  // The display entry CurrentHyphen as an index into HyphenArray.
+  std::int32_t CurrentSyllable() const;
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
+  void EditSongAtRest(const std::function<void()>& edit, bool resume);
+  void UpdateLyricsCommands();
   void UpdateRecentFiles();
   void ShowRecentFiles();
   bool SaveAs(const std::string& fileName, int fileTypeIndex);
@@ -180,6 +214,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   IMessageBoxes* messages_ = nullptr;
   IFileDialogs* fileDialogs_ = nullptr;
   std::function<void()> stopBeforeOpening_;
+  std::function<void()> resumeAfterSongChange_;
 
   TSongStore song_;
   TLyricsDisplay view_;
@@ -214,6 +249,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TXFInfoForm* xfInfoForm_ = nullptr;
   TEditTempoForm* editTempoForm_ = nullptr;
   QPointer<QObject> multiFileForm_;
+  TTextEditForm* textEditForm_ = nullptr;
 };
 
 }  // namespace lyrivo

@@ -14,6 +14,8 @@
 #include <algorithm>
 
 #include "app/ui/MainForm.h"
+#include "chords/ChordNameChecks.h"
+#include "lyrics/TapTiming.h"
 #include "playback/PositionLabel.h"
 
 namespace lyrivo {
@@ -43,9 +45,15 @@ QFrame* MakeLamp(QWidget* parent, const char* name) {
 }  // namespace
 
 TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions options)
-    : QObject(&form), form_(form), player_(player), options_(std::move(options)) {
+    : QObject(&form),
+      RecordingTiming(form.LyricsView().RecordingTiming),
+      form_(form),
+      player_(player),
+      options_(std::move(options)) {
+  RecordingTiming = false;
   if (!options_.EditingText)
-    options_.EditingText = [&form] { return form.DisplayMemo() && !form.DisplayMemo()->isReadOnly(); };
+    options_.EditingText = [&form] { return form.EditingText(); };
+  if (!options_.WriteBackTappedTimes) options_.WriteBackTappedTimes = [&form] { form.WriteBackTaps(); };
   QWidget* panel = form.findChild<QWidget*>(QStringLiteral("PanelTop"));
   if (!panel) panel = &form;
   PosSlider = form.findChild<QSlider*>(QStringLiteral("PosSlider"));
@@ -64,8 +72,6 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
   Btn_Rec = MakeButton(panel, "Btn_Rec", "Rec");
   Btn_Rew = MakeButton(panel, "Btn_Rew", "Rew");
   Btn_Frwd = MakeButton(panel, "Btn_Frwd", "Frwd");
-  // Tap recording is not part of this build; the button keeps its place.
-  Btn_Rec->setEnabled(false);
   PlayLED = MakeLamp(panel, "PlayLED");
   RecLED = MakeLamp(panel, "RecLED");
   SetLamp(PlayLED, false);
@@ -81,6 +87,7 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
 
   connect(Btn_Play, &QPushButton::clicked, this, &TTransport::Btn_PlayClick);
   connect(Btn_Stop, &QPushButton::clicked, this, &TTransport::Btn_StopClick);
+  connect(Btn_Rec, &QPushButton::clicked, this, &TTransport::Btn_RecClick);
   connect(Btn_Frwd, &QPushButton::pressed, this, &TTransport::Btn_FrwdMouseDown);
   connect(Btn_Frwd, &QPushButton::released, this, &TTransport::Btn_FrwdMouseUp);
   connect(Btn_Rew, &QPushButton::pressed, this, &TTransport::Btn_RewMouseDown);
@@ -104,6 +111,7 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
   qApp->installEventFilter(this);
 
   form.SetStopBeforeOpening([this] { StopForSongChange(); });
+  form.SetResumeAfterSongChange([this] { Btn_PlayClick(); });
 }
 
 TTransport::~TTransport() {
@@ -204,6 +212,44 @@ void TTransport::Btn_StopClick() {
     SetSlider(0);
     if (!Editing()) form_.SelectHyphenAtPosition(0);
   }
+}
+
+void TTransport::Btn_RecClick() {
+  if (Editing()) {
+    form_.ShowMessage(form_.CurrLanguage() == "Deutsch" ? "Bitte erst den Bearbeitungsmodus verlassen!"
+                                                        : "Please exit edit mode first!");
+    return;
+  }
+  if (!Loaded() || form_.Song().HyphenArrayElements <= 0) return;
+  TLyricsDisplay& view = form_.LyricsView();
+  if (view.CurrentHyphen <= 1) {
+    RecordingTiming = false;
+    form_.SelectHyphenAtPosition(0);
+    view.CurrentHyphen = 0;
+    tapFromTop_ = true;
+  }
+  RecordingTiming = true;
+  SetLamp(PlayLED, true);
+  SetLamp(RecLED, true);
+  SetPopupMenu(false);
+  if (!Playing()) player_.Play();
+  DetachSlider();
+  DisplayTimer->start();
+}
+
+void TTransport::Tap() {
+  // The player's own clock at the press: the slider and label lag by up to a
+  // display tick.
+  const std::int32_t t = player_.Position();
+  const TSettings& settings = form_.StartupSettings();
+  const bool german = form_.Song().Settings.UseGermanChords;
+  const TTapSettings tap{settings.TitleArtistInText, [&settings, german](const std::string& text) {
+                           return IsInfoLine(text, settings.InfoTextArray, settings.InfoTextArrayElm) ||
+                                  IsChordLine(text, german);
+                         }};
+  const bool goesOn = TapSyllable(form_.Song(), form_.LyricsView(), t, tap, tapFromTop_);
+  form_.ShowCurrentHyphen();
+  if (!goesOn && RecordingTiming) Btn_PlayClick();
 }
 
 void TTransport::DisplayTimerTimer() {
@@ -342,6 +388,11 @@ bool TTransport::FormKeyDown(int key, const QString& text, Qt::KeyboardModifiers
   // The menu bar's Alt navigation stays with the menu bar.
   if (key == Qt::Key_Alt || key == Qt::Key_Meta || modifiers.testAnyFlags(Qt::AltModifier | Qt::MetaModifier))
     return false;
+  if (text == QLatin1String(" ")) {
+    // A held Space repeats; only the press is a tap.
+    if (RecordingTiming && !autoRepeat) Tap();
+    return true;
+  }
   const bool keypad = modifiers.testFlag(Qt::KeypadModifier);
   switch (key) {
     case Qt::Key_Return:
@@ -377,6 +428,7 @@ bool TTransport::FormKeyDown(int key, const QString& text, Qt::KeyboardModifiers
     const QChar c = text.front();
     if (c == QLatin1Char('P') || c == QLatin1Char('p')) Btn_PlayClick();
     if (c == QLatin1Char('S') || c == QLatin1Char('s')) Btn_StopClick();
+    if (c == QLatin1Char('R') || c == QLatin1Char('r') || c == QLatin1Char('*')) Btn_RecClick();
   }
   return true;
 }

@@ -44,6 +44,9 @@ class TTransport final : public QObject {
 
   void Btn_PlayClick();
   void Btn_StopClick();
+  // Record mode: the song plays and each Space gives the next syllable the
+  // song time of the press.
+  void Btn_RecClick();
   void DisplayTimerTimer();
   void TransportTimerTimer();
   void Btn_FrwdMouseDown() { WindButtonDown(+1); }
@@ -62,7 +65,9 @@ class TTransport final : public QObject {
   std::int32_t TransportDirection = 1;
   bool CtrlKeyDown = false;
   bool ShiftKeyDown = false;
-  bool RecordingTiming = false;
+  // One state with the lyrics view's (the highlight leaves CurrentHyphen to
+  // the taps while it is set).
+  bool& RecordingTiming;
 
   QTimer* DisplayTimer = nullptr;
   QTimer* TransportTimer = nullptr;
@@ -93,6 +98,7 @@ class TTransport final : public QObject {
   void WindKey(std::int32_t direction, bool autoRepeat);
   void ShowLabelAt(std::int32_t ms);
   void SetSlider(std::int32_t ms);
+  void Tap();
 
   TMainForm& form_;
   TMidiPlayer& player_;
@@ -100,6 +106,8 @@ class TTransport final : public QObject {
   QMetaObject::Connection onChange_, onTracking_;
   bool displayBusy_ = false;
   bool transportBusy_ = false;
+  // The recording started at the top and has had no tap yet.
+  bool tapFromTop_ = false;
   Qt::ContextMenuPolicy memoMenu_ = Qt::DefaultContextMenu;
 };
 

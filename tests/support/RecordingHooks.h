@@ -33,6 +33,8 @@ class RecordingHooks : public ISongHooks {
     if (OnShowOpenedLyrics) OnShowOpenedLyrics();
   }
 
+  void RedrawChangedLyrics() override { ++LyricsRedrawn; }
+
   std::vector<std::string> Messages;
   std::int32_t SongLength = -1;
   std::int32_t PlayerTime = 0;
@@ -42,6 +44,7 @@ class RecordingHooks : public ISongHooks {
   std::string PositionLabel;
   std::vector<std::int32_t> Selections;
   int LyricsShown = 0;
+  int LyricsRedrawn = 0;
   std::function<void()> OnShowOpenedLyrics;
 };
 
