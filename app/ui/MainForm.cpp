@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QActionGroup>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -32,6 +34,8 @@
 #include <filesystem>
 #include <set>
 
+#include "app/ui/AboutForm.h"
+#include "app/ui/Appearance.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -57,7 +61,13 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9",
+    "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
+    "MMH_Manual", "MMS_About"};
+
+bool IsBuilt(const std::string& name) {
+  return kBuiltCommands.count(name) != 0 || name.rfind("MMS_Style", 0) == 0;
+}
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -199,7 +209,9 @@ void TMainForm::FormCreate() {
   BuildMenus();
 
   // Folders and the settings file.
-  applicationPath_ = QCoreApplication::applicationDirPath().toStdString() + "/";
+  applicationPath_ = options_.ApplicationFolder.empty()
+                         ? QCoreApplication::applicationDirPath().toStdString() + "/"
+                         : options_.ApplicationFolder;
   std::string documents = options_.DocumentsFolder;
   if (documents.empty()) {
     documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
@@ -263,6 +275,11 @@ void TMainForm::FormCreate() {
   font.setBold(stored_.FontBold);
   displayMemo_->setFont(font);
 
+  // The stored look; an index of no item counts as the default "Dark".
+  MarkStyle(StyleItemFor(stored_.StyleIndex).StyleIndex);
+  ScaleIndex_ = stored_.ScaleIndex;
+  SetScale();
+
   song_.MidiFileLoaded = false;
   song_.NumberOfSourceTracks = 0;
   song_.SourceData.clear();
@@ -313,12 +330,7 @@ void TMainForm::BuildLayout() {
   displayMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   displayMemo_->setUndoRedoEnabled(false);
   // The highlight must stay visible while the memo has no focus.
-  QPalette palette = displayMemo_->palette();
-  palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                   palette.color(QPalette::Active, QPalette::Highlight));
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   palette.color(QPalette::Active, QPalette::HighlightedText));
-  displayMemo_->setPalette(palette);
+  KeepHighlightWhenInactive(*displayMemo_);
   middle->addWidget(displayMemo_);
   row->addWidget(left);
   row->addWidget(panelMiddle_, 1);
@@ -348,6 +360,7 @@ void TMainForm::BuildMenus() {
   exitItem->setObjectName(QStringLiteral("MMS_Exit"));
   exitItem->setVisible(false);
   connect(exitItem, &QAction::triggered, this, &QWidget::close);
+  connect(MenuAction(QStringLiteral("MMS_About")), &QAction::triggered, this, &TMainForm::MMS_AboutClick);
 
   QMenu* file = AddMenu(bar, "MM_File", "Ablage");
   QAction* open = file->addAction(Q("Öffnen"));
@@ -393,15 +406,13 @@ void TMainForm::BuildMenus() {
   AddItems(chords, std::begin(moreChordItems), std::end(moreChordItems));
   MenuAction(QStringLiteral("MMXFC_Show"))->setCheckable(true);
 
-  QMenu* style = AddMenu(bar, "MM_Style", "Styles");
-  AddSubMenu(style, "MMS_StylesLight", "Hell");
-  AddSubMenu(style, "MMS_StylesDark", "Dunkel");
-  AddSubMenu(style, "MMS_StyleScale", "Scale");
+  BuildStyleMenu();
 
   QMenu* help = AddMenu(bar, "MM_Help", "Hilfe");
   const TMenuItem helpItems[] = {{"MMH_Manual", "Bedienungsanleitung", "", "Ctrl+H"},
                                  {"MMH_CheckUpdates", "nach Updates suchen", "", ""}};
   AddItems(help, std::begin(helpItems), std::end(helpItems));
+  connect(MenuAction(QStringLiteral("MMH_Manual")), &QAction::triggered, this, &TMainForm::MMH_ManualClick);
   MenuAction(QStringLiteral("MMH_CheckUpdates"))->setVisible(false);
 
   auto* popup = new QMenu(this);
@@ -413,11 +424,10 @@ void TMainForm::BuildMenus() {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->isSeparator() || action->menu() != nullptr) continue;
     action->setProperty(kWantedProperty, true);
-    if (!kBuiltCommands.count(name)) action->setEnabled(false);
+    if (!IsBuilt(name)) action->setEnabled(false);
   }
-  // The song's menus wait for a song; the style menus for their window.
+  // The song's menus wait for a song.
   SetSongMenusEnabled(false);
-  MenuAction(QStringLiteral("MM_Style"))->setEnabled(false);
   MenuAction(QStringLiteral("MMXFC_Convert"))->setEnabled(false);
 
   displayMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -452,7 +462,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
   QAction* action = MenuAction(Q(name));
   if (action == nullptr) return;
   action->setProperty(kWantedProperty, on);
-  const bool built = action->menu() != nullptr || kBuiltCommands.count(name) != 0;
+  const bool built = action->menu() != nullptr || IsBuilt(name);
   action->setEnabled(on && built);
 }
 
@@ -727,6 +737,90 @@ bool TMainForm::SaveAs(const std::string& fileName, int fileTypeIndex) {
   }
   QGuiApplication::restoreOverrideCursor();
   return ok;
+}
+
+// ---------------------------------------------------------------- look, manual, about
+
+void TMainForm::BuildStyleMenu() {
+  QMenu* style = AddMenu(menuBar(), "MM_Style", "Styles");
+  QMenu* light = AddSubMenu(style, "MMS_StylesLight", "Hell");
+  QMenu* dark = AddSubMenu(style, "MMS_StylesDark", "Dunkel");
+  auto* styles = new QActionGroup(this);
+  styles->setExclusive(true);
+  for (const TStyleItem* item = StyleItemsBegin(); item != StyleItemsEnd(); ++item) {
+    QAction* action = (item->Dark ? dark : light)->addAction(Q(item->Text));
+    action->setObjectName(Q(item->Name));
+    action->setCheckable(true);
+    action->setVisible(!item->Hidden);
+    action->setData(item->StyleIndex);
+    styles->addAction(action);
+    const std::int32_t index = item->StyleIndex;
+    connect(action, &QAction::triggered, this, [this, index] { MMS_StyleClick(index); });
+  }
+  QMenu* scale = AddSubMenu(style, "MMS_StyleScale", "Scale");
+  auto* scales = new QActionGroup(this);
+  scales->setExclusive(true);
+  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
+                               "MMS_StyleScale200"};
+  const char* const texts[] = {"50%", "100%", "150%", "200%"};
+  for (std::int32_t tag = 0; tag < 4; ++tag) {
+    QAction* action = scale->addAction(Q(texts[tag]));
+    action->setObjectName(Q(names[tag]));
+    action->setCheckable(true);
+    action->setData(tag);
+    scales->addAction(action);
+    connect(action, &QAction::triggered, this, [this, tag] { MMS_StyleScale100Click(tag); });
+  }
+}
+
+void TMainForm::MarkStyle(std::int32_t styleIndex) {
+  StyleIndex_ = styleIndex;
+  const TStyleItem& item = StyleItemFor(styleIndex);
+  if (QAction* action = MenuAction(Q(item.Name))) action->setChecked(true);
+  ApplyStyle(item);
+}
+
+void TMainForm::MMS_StyleClick(std::int32_t styleIndex) {
+  settings_.WriteIntToIniFile(SettingsSection, "StyleIndex", styleIndex);
+  MarkStyle(styleIndex);
+}
+
+void TMainForm::MMS_StyleScale100Click(std::int32_t tag) {
+  ScaleIndex_ = tag;
+  settings_.WriteIntToIniFile(SettingsSection, "ScaleIndex", tag);
+  SetScale();
+}
+
+void TMainForm::SetScale() {
+  const double factor = ScaleFactor(ScaleIndex_);
+  if (factor <= 0) return;
+  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
+                               "MMS_StyleScale200"};
+  MenuAction(Q(names[ScaleIndex_]))->setChecked(true);
+  if (QWidget* base = centralWidget()) ScaleContent(*base, factor);
+}
+
+bool TMainForm::OpenUrl(const QUrl& url) {
+  return options_.OpenUrl ? options_.OpenUrl(url) : QDesktopServices::openUrl(url);
+}
+
+void TMainForm::MMH_ManualClick() {
+  const std::string p = applicationPath_ + "Manual" + "/" + "Index.html";
+  if (!FileExists(p)) {
+    messages_->Information(this, Text("File not found:", "Datei nicht gefunden:") + "\r" + p);
+    return;
+  }
+  // A file URL, so that "#" and "%" in the folder stay part of the path.
+  if (!OpenUrl(QUrl::fromLocalFile(QString::fromStdString(p)))) {
+    messages_->Information(this, Text("The manual could not be opened:",
+                                      "Die Bedienungsanleitung konnte nicht geöffnet werden:") +
+                                     "\r" + p);
+  }
+}
+
+void TMainForm::MMS_AboutClick() {
+  auto* about = new TAboutForm(this, versionRoot_);
+  about->show();
 }
 
 // ---------------------------------------------------------------- closing

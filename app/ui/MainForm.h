@@ -27,6 +27,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSlider;
 class QTimer;
+class QUrl;
 class QWidget;
 
 namespace lyrivo {
@@ -53,6 +54,9 @@ struct TMainFormOptions {
   IMessageBoxes* Messages = nullptr;    // null: Qt message boxes
   IFileDialogs* FileDialogs = nullptr;  // null: Qt file dialogs
   IPlayerControl* Player = nullptr;     // null: no player
+  std::string ApplicationFolder;        // with its "/"; empty: the executable's folder
+  // Opens a file or web address; null: the desktop's default application.
+  std::function<bool(const QUrl&)> OpenUrl;
 };
 
 class TMainForm final : public QMainWindow, public ISongHooks {
@@ -118,6 +122,15 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_SaveClick();
   void MMF_SaveAsClick();
   void AutoloadTimerTimer();
+  // Styles menu: stores the style and marks its item; every item calls it.
+  void MMS_StyleClick(std::int32_t styleIndex);
+  // Scale items, by tag 0 to 3.
+  void MMS_StyleScale100Click(std::int32_t tag);
+  // Applies ScaleIndex to the content; run again once other windows have
+  // added their controls to the main window.
+  void SetScale();
+  void MMH_ManualClick();
+  void MMS_AboutClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -140,6 +153,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void UpdateRecentFiles();
   void ShowRecentFiles();
   bool SaveAs(const std::string& fileName, int fileTypeIndex);
+  void BuildStyleMenu();
+  void MarkStyle(std::int32_t styleIndex);
+  bool OpenUrl(const QUrl& url);
   std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
@@ -169,6 +185,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool querryForRules_ = false;
   std::string textFileName_;
   std::int32_t songLength_ = 0;
+  std::int32_t StyleIndex_ = 11;
+  std::int32_t ScaleIndex_ = 1;
   std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
                XFChordsFormHeight_ = 480;
 

@@ -96,6 +96,8 @@ int main(int argc, char** argv) {
 
   // Created last: opens the output and marks start-up as finished.
   auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window, *player, playerMessages);
+  // The transport and the volume controls take the stored scale too.
+  window.SetScale();
 
   std::string song;
   if (argc > 1) song = argv[1];
