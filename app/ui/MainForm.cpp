@@ -36,6 +36,7 @@
 
 #include "app/ui/AboutForm.h"
 #include "app/ui/Appearance.h"
+#include "app/ui/OptionsForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -63,7 +64,7 @@ const std::set<std::string> kBuiltCommands = {
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
     "MMF_Midifile8", "MMF_Midifile9",
     "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
-    "MMH_Manual", "MMS_About"};
+    "MMH_Manual", "MMS_About", "MMS_Settings"};
 
 bool IsBuilt(const std::string& name) {
   return kBuiltCommands.count(name) != 0 || name.rfind("MMS_Style", 0) == 0;
@@ -361,6 +362,7 @@ void TMainForm::BuildMenus() {
   exitItem->setVisible(false);
   connect(exitItem, &QAction::triggered, this, &QWidget::close);
   connect(MenuAction(QStringLiteral("MMS_About")), &QAction::triggered, this, &TMainForm::MMS_AboutClick);
+  connect(MenuAction(QStringLiteral("MMS_Settings")), &QAction::triggered, this, &TMainForm::MMS_SettingsClick);
 
   QMenu* file = AddMenu(bar, "MM_File", "Ablage");
   QAction* open = file->addAction(Q("Öffnen"));
@@ -821,6 +823,11 @@ void TMainForm::MMH_ManualClick() {
 void TMainForm::MMS_AboutClick() {
   auto* about = new TAboutForm(this, versionRoot_);
   about->show();
+}
+
+void TMainForm::MMS_SettingsClick() {
+  if (optionsForm_ == nullptr) optionsForm_ = new TOptionsForm(*this, outputSwitch_);
+  optionsForm_->Open();
 }
 
 // ---------------------------------------------------------------- closing

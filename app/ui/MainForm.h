@@ -32,6 +32,9 @@ class QWidget;
 
 namespace lyrivo {
 
+class IOutputSwitch;
+class TOptionsForm;
+
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
 class IPlayerControl {
@@ -88,6 +91,14 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   const std::string& DataPath() const { return dataPath_; }
   // Everything read at start-up (word lists, window positions, devices).
   const TSettings& StartupSettings() const { return stored_; }
+  // The settings as they stand: read at start-up, changed by the settings window.
+  TSettings& CurrentSettings() { return stored_; }
+  std::int32_t SongLength() const { return songLength_; }
+  // The one stop before the song's events change (the transport's, once it exists).
+  void StopForSongChange() { StopBeforeOpening(); }
+  // The outputs the settings window offers; set once the player exists.
+  void SetOutputSwitch(IOutputSwitch* outputs) { outputSwitch_ = outputs; }
+  TOptionsForm* OptionsForm() const { return optionsForm_; }
   const TSettingsStore& SettingsStore() const { return settings_; }
   const TLyricsDisplay& LyricsDisplay() const { return view_; }
   const std::vector<std::string>& LastMidifilesList() const { return lastMidifilesList_; }
@@ -131,6 +142,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetScale();
   void MMH_ManualClick();
   void MMS_AboutClick();
+  void MMS_SettingsClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -198,6 +210,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
   QTimer* autoloadTimer_ = nullptr;
+  IOutputSwitch* outputSwitch_ = nullptr;
+  TOptionsForm* optionsForm_ = nullptr;
 };
 
 }  // namespace lyrivo
