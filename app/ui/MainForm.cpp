@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSslCertificate>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTextBlock>
@@ -37,6 +38,7 @@
 #include "app/ui/AboutForm.h"
 #include "app/ui/Appearance.h"
 #include "app/ui/OptionsForm.h"
+#include "app/ui/UpdateCheck.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -64,7 +66,7 @@ const std::set<std::string> kBuiltCommands = {
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
     "MMF_Midifile8", "MMF_Midifile9",
     "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
-    "MMH_Manual", "MMS_About", "MMS_Settings"};
+    "MMH_Manual", "MMS_About", "MMS_Settings", "MMH_CheckUpdates"};
 
 bool IsBuilt(const std::string& name) {
   return kBuiltCommands.count(name) != 0 || name.rfind("MMS_Style", 0) == 0;
@@ -210,6 +212,7 @@ void TMainForm::FormCreate() {
   BuildMenus();
 
   // Folders and the settings file.
+  if (!options_.VersionRoot.empty()) versionRoot_ = options_.VersionRoot;
   applicationPath_ = options_.ApplicationFolder.empty()
                          ? QCoreApplication::applicationDirPath().toStdString() + "/"
                          : options_.ApplicationFolder;
@@ -412,9 +415,11 @@ void TMainForm::BuildMenus() {
 
   QMenu* help = AddMenu(bar, "MM_Help", "Hilfe");
   const TMenuItem helpItems[] = {{"MMH_Manual", "Bedienungsanleitung", "", "Ctrl+H"},
-                                 {"MMH_CheckUpdates", "nach Updates suchen", "", ""}};
+                                 {"MMH_CheckUpdates", "nach Updates suchen", "", "Ctrl+U"}};
   AddItems(help, std::begin(helpItems), std::end(helpItems));
   connect(MenuAction(QStringLiteral("MMH_Manual")), &QAction::triggered, this, &TMainForm::MMH_ManualClick);
+  connect(MenuAction(QStringLiteral("MMH_CheckUpdates")), &QAction::triggered, this,
+          &TMainForm::MMH_CheckUpdatesClick);
   MenuAction(QStringLiteral("MMH_CheckUpdates"))->setVisible(false);
 
   auto* popup = new QMenu(this);
@@ -830,6 +835,51 @@ void TMainForm::MMS_SettingsClick() {
   optionsForm_->Open();
 }
 
+// ---------------------------------------------------------------- update check
+
+bool TMainForm::UpdateCheckRunning() const { return updateCheck_ != nullptr && updateCheck_->Running(); }
+
+void TMainForm::MMH_CheckUpdatesClick() {
+  if (UpdateCheckRunning()) return;
+  if (updateCheck_ == nullptr) {
+    TUpdateCheckOptions check;
+    check.ListUrl = options_.UpdateListUrl.value_or(LYRIVO_UPDATE_LIST_URL);
+    check.CaCertificates = QSslCertificate::fromData(QByteArray::fromStdString(options_.UpdateCaCertificatesPem));
+    check.TimeoutMs = options_.UpdateTimeoutMs;
+    check.MaxBytes = options_.UpdateMaxBytes;
+    updateCheck_ = new TUpdateCheck(this, check, versionRoot_,
+                                    [this](std::optional<TUpdateAnswer> answer) { UpdateCheckAnswered(answer); });
+  }
+  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setEnabled(false);
+  updateCheck_->Start();
+}
+
+void TMainForm::UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer) {
+  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setEnabled(true);
+  // A failed transfer stays silent.
+  if (!answer) return;
+  const std::string title = kTitle;
+  switch (answer->Verdict) {
+    case TUpdateVerdict::Error:
+      messages_->Information(this, Text("Error retreaving data over internet!",
+                                        "Fehler beim Herunterladen der Daten über Internet!"));
+      break;
+    case TUpdateVerdict::NoUpdate:
+      messages_->Information(this, Text("There is no update available!", "Es gibt keine Updates für den " + title + "!"));
+      break;
+    case TUpdateVerdict::Newer: {
+      const std::string question =
+          Text("There is a newer version available: " + answer->Version + "." + "\r" + "Do you want to download it?",
+               "Es gibt die neue Version: " + answer->Version + "." + "\r" + "Soll diese herunter geladen werden?");
+      if (messages_->YesNo(this, question)) {
+        const std::string download = options_.UpdateDownloadUrl.value_or(LYRIVO_UPDATE_DOWNLOAD_URL);
+        if (!download.empty()) OpenUrl(QUrl(QString::fromStdString(download), QUrl::StrictMode));
+      }
+      break;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- closing
 
 bool TMainForm::FormCloseQuery() {
@@ -857,6 +907,8 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
+    // An answer must not come after the window has gone.
+    if (updateCheck_ != nullptr) updateCheck_->Abort();
     event->accept();
   } else {
     event->ignore();

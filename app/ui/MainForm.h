@@ -34,6 +34,8 @@ namespace lyrivo {
 
 class IOutputSwitch;
 class TOptionsForm;
+class TUpdateCheck;
+struct TUpdateAnswer;
 
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
@@ -60,6 +62,13 @@ struct TMainFormOptions {
   std::string ApplicationFolder;        // with its "/"; empty: the executable's folder
   // Opens a file or web address; null: the desktop's default application.
   std::function<bool(const QUrl&)> OpenUrl;
+  std::string VersionRoot;  // empty: the build's version
+  // Update check; unset addresses are the build's (empty: no check).
+  std::optional<std::string> UpdateListUrl;
+  std::optional<std::string> UpdateDownloadUrl;
+  std::string UpdateCaCertificatesPem;  // trusted besides the system's
+  int UpdateTimeoutMs = 30000;
+  std::int64_t UpdateMaxBytes = 1024 * 1024;
 };
 
 class TMainForm final : public QMainWindow, public ISongHooks {
@@ -143,6 +152,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMH_ManualClick();
   void MMS_AboutClick();
   void MMS_SettingsClick();
+  // Starts the check in the background; the item waits for its answer.
+  void MMH_CheckUpdatesClick();
+  bool UpdateCheckRunning() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -168,6 +180,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void BuildStyleMenu();
   void MarkStyle(std::int32_t styleIndex);
   bool OpenUrl(const QUrl& url);
+  void UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer);
   std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
@@ -212,6 +225,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QTimer* autoloadTimer_ = nullptr;
   IOutputSwitch* outputSwitch_ = nullptr;
   TOptionsForm* optionsForm_ = nullptr;
+  TUpdateCheck* updateCheck_ = nullptr;
 };
 
 }  // namespace lyrivo
