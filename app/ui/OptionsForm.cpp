@@ -191,7 +191,7 @@ void TOptionsForm::Fill() {
     CB_MidiOutput->setCurrentIndex(inUse);
     const std::vector<TAudioChoice> devices = outputs_->AudioDevices();
     CB_AudioOutput->clear();
-    L_AudioPort->setToolTip(Q(outputs_->AudioHint()));
+    L_AudioPort->setToolTip(Q(outputs_->AudioHint()).replace(QChar('\r'), QChar('\n')));
     const std::int32_t device = outputs_->AudioDeviceInUse();
     for (std::size_t i = 0; i < devices.size(); ++i) {
       CB_AudioOutput->addItem(Q(devices[i].Name));
@@ -247,6 +247,8 @@ void TOptionsForm::CB_MidiOutputChange(int index) {
   const std::vector<TOutputChoice> outputs = outputs_->Outputs();
   if (static_cast<std::size_t>(index) >= outputs.size()) return;
   const TOutputChoice& e = outputs[static_cast<std::size_t>(index)];
+  // The output in use again: the song plays on undisturbed.
+  if (index == outputs_->OutputInUse()) return;
   const std::string message = outputs_->ChooseOutput(index);
   ShowAudioRow(e.Instrument);
   if (!e.Instrument) MidiOutputDeviceName = e.Name;

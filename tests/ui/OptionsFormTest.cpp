@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -513,6 +514,35 @@ TEST_F(SettingsOutputs, ChoosingAnotherPortWhilePlayingMovesTheSongThere) {
   form.Btn_Close->click();
   EXPECT_EQ(TSettingsStore(IniFile().string()).ReadStringFromIniFile(SettingsSection, "MidiOutputDeviceName", ""),
             "B");
+}
+
+TEST_F(SettingsOutputs, KeysOfTheWindowNeverReachTheTransport) {
+  Start("VSTiEnabled=0\n", false);
+  window->OpenFile(std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid");
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+  TOptionsForm& form = Open();
+  EXPECT_FALSE(form.isModal());
+  EXPECT_EQ(form.parentWidget(), window.get());
+  for (const auto& [key, text] : {std::pair{Qt::Key_P, "p"}, std::pair{Qt::Key_Return, "\r"}}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(form.E_CopyrightString, &press);
+  }
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  // Return is the window's own: OK.
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(window->Song().Settings.CopyrightString, "p ");
+}
+
+TEST_F(SettingsOutputs, ChoosingThePortInUseAgainLeavesThePlaybackAlone) {
+  Start("VSTiEnabled=0\n", false);
+  window->OpenFile(std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid");
+  transport->Btn_PlayClick();
+  Step(1000);
+  const std::size_t sent = ports.logs[0]->messages.size();
+  TOptionsForm& form = Open();
+  Choose(form.CB_MidiOutput, 0);
+  EXPECT_EQ(ports.logs[0]->messages.size(), sent);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
 }
 
 TEST_F(SettingsOutputs, APortThatCannotOpenIsReportedAtOnce) {

@@ -241,6 +241,8 @@ TEST_F(UpdateCheck, TheQuestionNamesTheVersionAndNoOpensNothing) {
   server.Handler = [](QTcpSocket& s, const QByteArray&) { s.write(Response("200 OK", kHead + "Qx48\ta\tb\t3.0.10\n")); };
   Make(server.Url("https", "/list"), "3.0.9");
   boxes.Answer = false;
+  // Hidden as the program keeps it: the item still runs the check.
+  Item()->setVisible(false);
   Check();
   ASSERT_EQ(boxes.Asked.size(), 1u);
   EXPECT_EQ(boxes.Asked[0], "There is a newer version available: 3.0.10.\rDo you want to download it?");
