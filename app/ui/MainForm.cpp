@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -282,7 +283,9 @@ void TMainForm::FormCreate() {
   // The stored look; an index of no item counts as the default "Dark".
   MarkStyle(StyleItemFor(stored_.StyleIndex).StyleIndex);
   ScaleIndex_ = stored_.ScaleIndex;
-  SetScale();
+  // Once the event loop runs, so that the controls other windows add to this
+  // one at start-up are scaled from their 100 % sizes too.
+  QTimer::singleShot(0, this, &TMainForm::SetScale);
 
   song_.MidiFileLoaded = false;
   song_.NumberOfSourceTracks = 0;
@@ -805,6 +808,12 @@ void TMainForm::SetScale() {
                                "MMS_StyleScale200"};
   MenuAction(Q(names[ScaleIndex_]))->setChecked(true);
   if (QWidget* base = centralWidget()) ScaleContent(*base, factor);
+  // Larger content must not be cut off: the window grows to hold it. The
+  // layouts learn of the new sizes only later unless asked now.
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+  const QSize need = minimumSizeHint();
+  if (need.width() > width() || need.height() > height())
+    resize(std::max(width(), need.width()), std::max(height(), need.height()));
 }
 
 bool TMainForm::OpenUrl(const QUrl& url) {

@@ -146,8 +146,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMS_StyleClick(std::int32_t styleIndex);
   // Scale items, by tag 0 to 3.
   void MMS_StyleScale100Click(std::int32_t tag);
-  // Applies ScaleIndex to the content; run again once other windows have
-  // added their controls to the main window.
+  // Applies ScaleIndex to the content, from the 100 % sizes of each control
+  // (taken when it is first scaled). At start-up it runs once the event loop
+  // does, after the other windows have added their controls.
   void SetScale();
   void MMH_ManualClick();
   void MMS_AboutClick();

@@ -97,8 +97,6 @@ int main(int argc, char** argv) {
 
   // Created last: opens the output and marks start-up as finished.
   auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window, *player, playerMessages);
-  // The transport and the volume controls take the stored scale too.
-  window.SetScale();
   lyrivo::TOutputSwitch outputSwitch(*player, *transport, vstiForm.get(), window.CurrLanguage() == "Deutsch");
   window.SetOutputSwitch(&outputSwitch);
 

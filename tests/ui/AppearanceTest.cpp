@@ -1,7 +1,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QFrame>
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -134,14 +137,24 @@ TEST_F(Appearance, TheMemoKeepsItsHighlightWithoutFocusInEveryPalette) {
 
 TEST_F(Appearance, StoredStyleAndScaleApplyAtStartAndJunkCountsAsDark) {
   Make("StyleIndex=26\nScaleIndex=2\n");
+  AddTransport();
+  // As in the program: the other windows add their controls, then the event loop runs.
+  QApplication::processEvents();
   EXPECT_EQ(Checked("MMS_Style"), std::vector<std::string>{"MMS_StyleRuby"});
   EXPECT_TRUE(Item("MMS_StyleScale150")->isChecked());
   EXPECT_FALSE(Item("MMS_StyleScale100")->isChecked());
   EXPECT_EQ(Child("PanelTop")->height(), 120);
   EXPECT_DOUBLE_EQ(window->DisplayMemo()->font().pointSizeF(), 24.0);
+  EXPECT_EQ(transport->PlayLED->width(), 18);
+  // Made at 100 %, then scaled once, not twice.
+  const int play100 = QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("Play")) + 28;
+  EXPECT_EQ(transport->Btn_Play->maximumWidth(), static_cast<int>(std::nearbyint(play100 * 1.5)));
 
+  transport.reset();
+  player.reset();
   window.reset();
   Make("StyleIndex=1000\nScaleIndex=7\n");
+  QApplication::processEvents();
   EXPECT_EQ(Checked("MMS_Style"), std::vector<std::string>{"MMS_StyleDark"});
   EXPECT_TRUE(Item("MMS_StyleScale100")->isChecked());
   EXPECT_EQ(Child("PanelTop")->height(), 80);
@@ -180,6 +193,9 @@ TEST_F(Appearance, ScaleMultipliesFromTheHundredPercentSizes) {
   EXPECT_EQ(sizes()[0], 40);
   Item("MMS_StyleScale200")->trigger();
   EXPECT_EQ(sizes()[0], 160);
+  // The window grows to hold the larger top row instead of cutting it off.
+  EXPECT_GE(window->width(), Child("PanelTop")->layout()->minimumSize().width());
+  EXPECT_GT(window->width(), 640);
   EXPECT_EQ(sizes()[7], at100[7] * 2);
   Item("MMS_StyleScale100")->trigger();
   EXPECT_EQ(sizes(), at100);
