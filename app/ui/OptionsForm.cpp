@@ -67,6 +67,7 @@ void TOptionsForm::FormCreate() {
   auto* columns = new QHBoxLayout(general);
   auto* left = new QGroupBox(QStringLiteral(" "), general);
   auto* form = new QFormLayout(left);
+  form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   E_CopyrightString = Named(new QLineEdit(left), "E_CopyrightString");
   form->addRow(Label(left, "L_CopyrightString", "Copyright"), E_CopyrightString);
 
@@ -91,6 +92,7 @@ void TOptionsForm::FormCreate() {
   auto* right = new QVBoxLayout();
   GB_MidiOutput = Named(new QGroupBox(Q(Text("Midi output", "Midi-Ausgabe")), general), "GB_MidiOutput");
   auto* outputForm = new QFormLayout(GB_MidiOutput);
+  outputForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
   CB_MidiOutput = Named(new QComboBox(GB_MidiOutput), "CB_MidiOutput");
   outputForm->addRow(Label(GB_MidiOutput, "L_MidiPort", "Port"), CB_MidiOutput);
   L_AudioPort = Label(GB_MidiOutput, "L_AudioPort", "Audio");
