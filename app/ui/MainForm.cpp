@@ -1,10 +1,10 @@
 #include "app/ui/MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QActionGroup>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -14,8 +14,8 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,8 +23,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSslCertificate>
 #include <QSlider>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -65,12 +65,16 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9",
+    "MMF_Midifile8", "MMF_Midifile9"};
+
+// The look, settings, help and about commands; every style item is one too.
+const std::set<std::string> kBuiltWindowCommands = {
     "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
     "MMH_Manual", "MMS_About", "MMS_Settings", "MMH_CheckUpdates"};
 
 bool IsBuilt(const std::string& name) {
-  return kBuiltCommands.count(name) != 0 || name.rfind("MMS_Style", 0) == 0;
+  return kBuiltCommands.count(name) != 0 || kBuiltWindowCommands.count(name) != 0 ||
+         name.rfind("MMS_Style", 0) == 0;
 }
 
 const TMenuItem kSystemItems[] = {
@@ -367,8 +371,6 @@ void TMainForm::BuildMenus() {
   exitItem->setObjectName(QStringLiteral("MMS_Exit"));
   exitItem->setVisible(false);
   connect(exitItem, &QAction::triggered, this, &QWidget::close);
-  connect(MenuAction(QStringLiteral("MMS_About")), &QAction::triggered, this, &TMainForm::MMS_AboutClick);
-  connect(MenuAction(QStringLiteral("MMS_Settings")), &QAction::triggered, this, &TMainForm::MMS_SettingsClick);
 
   QMenu* file = AddMenu(bar, "MM_File", "Ablage");
   QAction* open = file->addAction(Q("Öffnen"));
@@ -423,6 +425,8 @@ void TMainForm::BuildMenus() {
   connect(MenuAction(QStringLiteral("MMH_Manual")), &QAction::triggered, this, &TMainForm::MMH_ManualClick);
   connect(MenuAction(QStringLiteral("MMH_CheckUpdates")), &QAction::triggered, this,
           &TMainForm::MMH_CheckUpdatesClick);
+  connect(MenuAction(QStringLiteral("MMS_About")), &QAction::triggered, this, &TMainForm::MMS_AboutClick);
+  connect(MenuAction(QStringLiteral("MMS_Settings")), &QAction::triggered, this, &TMainForm::MMS_SettingsClick);
   MenuAction(QStringLiteral("MMH_CheckUpdates"))->setVisible(false);
 
   auto* popup = new QMenu(this);
