@@ -592,8 +592,11 @@ TEST_F(SettingsSynth, SynthesizerAndPortToggleTheVolumeLabelAndTheAudioRow) {
 TEST_F(SettingsSynth, AFailingDeviceIsReportedAndTheSynthesizerStaysOnNoSound) {
   Start("VSTiEnabled=1\nAudioOutDeviceName=No sound\n", true);
   ASSERT_TRUE(WaitUntil([&] { return vsti->Host().VSTiLoaded(); }));
-  const auto before = IniLines(IniFile());
   vsti->Host().AudioOutDeviceList.push_back({4711, "", "Broken"});
+  window->OpenFile(std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid");
+  const auto before = IniLines(IniFile());
+  transport->Btn_PlayClick();
+  ASSERT_EQ(player->PlayerState(), stPlaying);
   TOptionsForm& form = Open();
   ASSERT_EQ(form.CB_AudioOutput->count(), 2);
   EXPECT_EQ(form.CB_AudioOutput->currentIndex(), 0);
@@ -605,6 +608,8 @@ TEST_F(SettingsSynth, AFailingDeviceIsReportedAndTheSynthesizerStaysOnNoSound) {
   EXPECT_TRUE(vsti->Host().AudioPlaying());
   EXPECT_TRUE(vsti->Host().VSTiLoaded());
   EXPECT_EQ(form.CB_AudioOutput->currentIndex(), 0);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_TRUE(player->InstrumentActive());
   form.Btn_Close->click();
   EXPECT_EQ(IniLines(IniFile()), before);
 }
