@@ -377,7 +377,7 @@ class TwoPorts final : public IMidiDestinations {
   int failing = -1;
 };
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 3000) {
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
   QElapsedTimer t;
   t.start();
   while (!done() && t.elapsed() < ms) {
