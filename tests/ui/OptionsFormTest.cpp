@@ -293,6 +293,7 @@ TEST_F(SettingsWindow, OpeningSelectsTheOutputInUseNotTheRememberedName) {
   EXPECT_EQ(Ini().ReadStringFromIniFile(SettingsSection, "MidiOutputDeviceName", ""), "Synth A");
   Open();
   EXPECT_EQ(form.CB_MidiOutput->currentIndex(), 2);
+  EXPECT_FALSE(form.CB_AudioOutput->isHidden());
 }
 
 // A song of a few syllables with an XF chord on B at its start.
