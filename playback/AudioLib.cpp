@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "playback/QuietLibraries.h"
+
 namespace lyrivo::audio {
 
 namespace {
@@ -187,6 +189,7 @@ THandle TAudioLibrary::Register(std::shared_ptr<Channel> channel) {
 // --- devices ----------------------------------------------------------------
 
 void TAudioLibrary::RefreshDevices() {
+  const TQuietAudioLibraries quiet;
   slots_.clear();
   std::vector<RtAudio::Api> apis;
   RtAudio::getCompiledApi(apis);
@@ -248,6 +251,7 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
     d->info.latency = 0;
   } else {
     try {
+      const TQuietAudioLibraries quiet;
       d->rt = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(slot.api));
       d->rt->showWarnings(false);
       const RtAudio::DeviceInfo di = d->rt->getDeviceInfo(slot.index);

@@ -2,6 +2,8 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include "playback/QuietLibraries.h"
+
 #include <dlfcn.h>
 
 #include <cctype>
@@ -83,12 +85,15 @@ TRtMidiDestinations::TRtMidiDestinations() = default;
 TRtMidiDestinations::~TRtMidiDestinations() = default;
 
 std::vector<std::string> TRtMidiDestinations::List() {
+  const TQuietAudioLibraries quiet;
   ports_.clear();
   std::vector<RtMidi::Api> apis;
   RtMidi::getCompiledApi(apis);
   for (RtMidi::Api api : apis) {
     if (api == RtMidi::RTMIDI_DUMMY) continue;
     if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
+    // RtMidi itself prints a missing sequencer before it gives up.
+    if (api == RtMidi::LINUX_ALSA && !AlsaSequencerPresent()) continue;
     auto out = MakeOut(api, "Lyrivo 3");
     if (!out) continue;
     try {
@@ -108,6 +113,7 @@ std::unique_ptr<IMidiConnection> TRtMidiDestinations::Open(std::size_t index,
                                                            const std::string& clientName,
                                                            const std::string& portName) {
   if (index >= ports_.size()) return nullptr;
+  const TQuietAudioLibraries quiet;
   const Port& p = ports_[index];
   auto out = MakeOut(static_cast<RtMidi::Api>(p.api), clientName);
   if (!out) return nullptr;

@@ -22,12 +22,17 @@ const QString kFormat1 = QStringLiteral("Midi Format 1 (*.mid)");
 }  // namespace
 
 void TQtMessageBoxes::Information(QWidget* parent, const std::string& text) {
-  QMessageBox::information(parent, QStringLiteral("Lyrivo 3"), Shown(text));
+  // Plain text: file names and fetched versions must not be read as markup.
+  QMessageBox box(QMessageBox::Information, QStringLiteral("Lyrivo 3"), Shown(text), QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 bool TQtMessageBoxes::YesNo(QWidget* parent, const std::string& text) {
-  return QMessageBox::question(parent, QStringLiteral("Lyrivo 3"), Shown(text),
-                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Lyrivo 3"), Shown(text),
+                  QMessageBox::Yes | QMessageBox::No, parent);
+  box.setTextFormat(Qt::PlainText);
+  return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<std::string> TQtFileDialogs::OpenMidiFile(QWidget* parent,

@@ -1,10 +1,12 @@
 #include "app/ui/MainForm.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +27,7 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSslCertificate>
 #include <QStandardPaths>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -40,6 +44,10 @@
 #include "app/ui/XFInfoForm.h"
 #include "lyrics/LyricsEditText.h"
 #include "lyrics/ui/TextEditForm.h"
+#include "app/ui/AboutForm.h"
+#include "app/ui/Appearance.h"
+#include "app/ui/OptionsForm.h"
+#include "app/ui/UpdateCheck.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -72,6 +80,16 @@ const std::set<std::string> kBuiltCommands = {
     "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
     "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
     "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs"};
+
+// The look, settings, help and about commands; every style item is one too.
+const std::set<std::string> kBuiltWindowCommands = {
+    "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
+    "MMH_Manual", "MMS_About", "MMS_Settings", "MMH_CheckUpdates"};
+
+bool IsBuilt(const std::string& name) {
+  return kBuiltCommands.count(name) != 0 || kBuiltWindowCommands.count(name) != 0 ||
+         name.rfind("MMS_Style", 0) == 0;
+}
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -213,7 +231,10 @@ void TMainForm::FormCreate() {
   BuildMenus();
 
   // Folders and the settings file.
-  applicationPath_ = QCoreApplication::applicationDirPath().toStdString() + "/";
+  if (!options_.VersionRoot.empty()) versionRoot_ = options_.VersionRoot;
+  applicationPath_ = options_.ApplicationFolder.empty()
+                         ? QCoreApplication::applicationDirPath().toStdString() + "/"
+                         : options_.ApplicationFolder;
   std::string documents = options_.DocumentsFolder;
   if (documents.empty()) {
     documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
@@ -276,6 +297,13 @@ void TMainForm::FormCreate() {
   font.setPointSize(stored_.FontSize);
   font.setBold(stored_.FontBold);
   displayMemo_->setFont(font);
+
+  // The stored look; an index of no item counts as the default "Dark".
+  MarkStyle(StyleItemFor(stored_.StyleIndex).StyleIndex);
+  ScaleIndex_ = stored_.ScaleIndex;
+  // Once the event loop runs, so that the controls other windows add to this
+  // one at start-up are scaled from their 100 % sizes too.
+  QTimer::singleShot(0, this, &TMainForm::SetScale);
 
   song_.MidiFileLoaded = false;
   song_.NumberOfSourceTracks = 0;
@@ -357,12 +385,7 @@ void TMainForm::BuildLayout() {
   displayMemo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   displayMemo_->setUndoRedoEnabled(false);
   // The highlight must stay visible while the memo has no focus.
-  QPalette palette = displayMemo_->palette();
-  palette.setColor(QPalette::Inactive, QPalette::Highlight,
-                   palette.color(QPalette::Active, QPalette::Highlight));
-  palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
-                   palette.color(QPalette::Active, QPalette::HighlightedText));
-  displayMemo_->setPalette(palette);
+  KeepHighlightWhenInactive(*displayMemo_);
   middle->addWidget(displayMemo_);
   row->addWidget(left);
   row->addWidget(panelMiddle_, 1);
@@ -442,15 +465,17 @@ void TMainForm::BuildMenus() {
   connect(MenuAction(QStringLiteral("MME_Tempo")), &QAction::triggered, this,
           &TMainForm::MME_TempoClick);
 
-  QMenu* style = AddMenu(bar, "MM_Style", "Styles");
-  AddSubMenu(style, "MMS_StylesLight", "Hell");
-  AddSubMenu(style, "MMS_StylesDark", "Dunkel");
-  AddSubMenu(style, "MMS_StyleScale", "Scale");
+  BuildStyleMenu();
 
   QMenu* help = AddMenu(bar, "MM_Help", "Hilfe");
   const TMenuItem helpItems[] = {{"MMH_Manual", "Bedienungsanleitung", "", "Ctrl+H"},
-                                 {"MMH_CheckUpdates", "nach Updates suchen", "", ""}};
+                                 {"MMH_CheckUpdates", "nach Updates suchen", "", "Ctrl+U"}};
   AddItems(help, std::begin(helpItems), std::end(helpItems));
+  connect(MenuAction(QStringLiteral("MMH_Manual")), &QAction::triggered, this, &TMainForm::MMH_ManualClick);
+  connect(MenuAction(QStringLiteral("MMH_CheckUpdates")), &QAction::triggered, this,
+          &TMainForm::MMH_CheckUpdatesClick);
+  connect(MenuAction(QStringLiteral("MMS_About")), &QAction::triggered, this, &TMainForm::MMS_AboutClick);
+  connect(MenuAction(QStringLiteral("MMS_Settings")), &QAction::triggered, this, &TMainForm::MMS_SettingsClick);
   MenuAction(QStringLiteral("MMH_CheckUpdates"))->setVisible(false);
 
   auto* popup = new QMenu(this);
@@ -482,12 +507,11 @@ void TMainForm::BuildMenus() {
     const std::string name = action->objectName().toStdString();
     if (name.empty() || action->isSeparator() || action->menu() != nullptr) continue;
     action->setProperty(kWantedProperty, true);
-    if (!kBuiltCommands.count(name)) action->setEnabled(false);
+    if (!IsBuilt(name)) action->setEnabled(false);
   }
-  // The song's menus wait for a song; the style menus for their window.
+  // The song's menus wait for a song.
   SetSongMenusEnabled(false);
   for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
-  MenuAction(QStringLiteral("MM_Style"))->setEnabled(false);
   MenuAction(QStringLiteral("MMXFC_Convert"))->setEnabled(false);
 
   displayMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -527,7 +551,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
   QAction* action = MenuAction(Q(name));
   if (action == nullptr) return;
   action->setProperty(kWantedProperty, on);
-  const bool built = action->menu() != nullptr || kBuiltCommands.count(name) != 0;
+  const bool built = action->menu() != nullptr || IsBuilt(name);
   action->setEnabled(on && built);
 }
 
@@ -1020,6 +1044,146 @@ void TMainForm::MMT_EditMTCClick() {
   editingText_ = true;
 }
 
+// ---------------------------------------------------------------- look, manual, about
+
+void TMainForm::BuildStyleMenu() {
+  QMenu* style = AddMenu(menuBar(), "MM_Style", "Styles");
+  QMenu* light = AddSubMenu(style, "MMS_StylesLight", "Hell");
+  QMenu* dark = AddSubMenu(style, "MMS_StylesDark", "Dunkel");
+  auto* styles = new QActionGroup(this);
+  styles->setExclusive(true);
+  for (const TStyleItem* item = StyleItemsBegin(); item != StyleItemsEnd(); ++item) {
+    QAction* action = (item->Dark ? dark : light)->addAction(Q(item->Text));
+    action->setObjectName(Q(item->Name));
+    action->setCheckable(true);
+    action->setVisible(!item->Hidden);
+    action->setData(item->StyleIndex);
+    styles->addAction(action);
+    const std::int32_t index = item->StyleIndex;
+    connect(action, &QAction::triggered, this, [this, index] { MMS_StyleClick(index); });
+  }
+  QMenu* scale = AddSubMenu(style, "MMS_StyleScale", "Scale");
+  auto* scales = new QActionGroup(this);
+  scales->setExclusive(true);
+  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
+                               "MMS_StyleScale200"};
+  const char* const texts[] = {"50%", "100%", "150%", "200%"};
+  for (std::int32_t tag = 0; tag < 4; ++tag) {
+    QAction* action = scale->addAction(Q(texts[tag]));
+    action->setObjectName(Q(names[tag]));
+    action->setCheckable(true);
+    action->setData(tag);
+    scales->addAction(action);
+    connect(action, &QAction::triggered, this, [this, tag] { MMS_StyleScale100Click(tag); });
+  }
+}
+
+void TMainForm::MarkStyle(std::int32_t styleIndex) {
+  StyleIndex_ = styleIndex;
+  const TStyleItem& item = StyleItemFor(styleIndex);
+  if (QAction* action = MenuAction(Q(item.Name))) action->setChecked(true);
+  ApplyStyle(item);
+}
+
+void TMainForm::MMS_StyleClick(std::int32_t styleIndex) {
+  settings_.WriteIntToIniFile(SettingsSection, "StyleIndex", styleIndex);
+  MarkStyle(styleIndex);
+}
+
+void TMainForm::MMS_StyleScale100Click(std::int32_t tag) {
+  ScaleIndex_ = tag;
+  settings_.WriteIntToIniFile(SettingsSection, "ScaleIndex", tag);
+  SetScale();
+}
+
+void TMainForm::SetScale() {
+  const double factor = ScaleFactor(ScaleIndex_);
+  if (factor <= 0) return;
+  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
+                               "MMS_StyleScale200"};
+  MenuAction(Q(names[ScaleIndex_]))->setChecked(true);
+  if (QWidget* base = centralWidget()) ScaleContent(*base, factor);
+  // Larger content must not be cut off: the window grows to hold it. The
+  // layouts learn of the new sizes only later unless asked now.
+  for (QLayout* l : findChildren<QLayout*>()) l->invalidate();
+  const QSize need = minimumSizeHint();
+  if (need.width() > width() || need.height() > height())
+    resize(std::max(width(), need.width()), std::max(height(), need.height()));
+}
+
+bool TMainForm::OpenUrl(const QUrl& url) {
+  return options_.OpenUrl ? options_.OpenUrl(url) : QDesktopServices::openUrl(url);
+}
+
+void TMainForm::MMH_ManualClick() {
+  const std::string p = applicationPath_ + "Manual" + "/" + "Index.html";
+  if (!FileExists(p)) {
+    messages_->Information(this, Text("File not found:", "Datei nicht gefunden:") + "\r" + p);
+    return;
+  }
+  // A file URL, so that "#" and "%" in the folder stay part of the path.
+  if (!OpenUrl(QUrl::fromLocalFile(QString::fromStdString(p)))) {
+    messages_->Information(this, Text("The manual could not be opened:",
+                                      "Die Bedienungsanleitung konnte nicht geöffnet werden:") +
+                                     "\r" + p);
+  }
+}
+
+void TMainForm::MMS_AboutClick() {
+  auto* about = new TAboutForm(this, versionRoot_);
+  about->show();
+}
+
+void TMainForm::MMS_SettingsClick() {
+  if (optionsForm_ == nullptr) optionsForm_ = new TOptionsForm(*this, outputSwitch_);
+  optionsForm_->Open();
+}
+
+// ---------------------------------------------------------------- update check
+
+bool TMainForm::UpdateCheckRunning() const { return updateCheck_ != nullptr && updateCheck_->Running(); }
+
+void TMainForm::MMH_CheckUpdatesClick() {
+  if (UpdateCheckRunning()) return;
+  if (updateCheck_ == nullptr) {
+    TUpdateCheckOptions check;
+    check.ListUrl = options_.UpdateListUrl.value_or(LYRIVO_UPDATE_LIST_URL);
+    check.CaCertificates = QSslCertificate::fromData(QByteArray::fromStdString(options_.UpdateCaCertificatesPem));
+    check.TimeoutMs = options_.UpdateTimeoutMs;
+    check.MaxBytes = options_.UpdateMaxBytes;
+    updateCheck_ = new TUpdateCheck(this, check, versionRoot_,
+                                    [this](std::optional<TUpdateAnswer> answer) { UpdateCheckAnswered(answer); });
+  }
+  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setEnabled(false);
+  updateCheck_->Start();
+}
+
+void TMainForm::UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer) {
+  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setEnabled(true);
+  // A failed transfer stays silent.
+  if (!answer) return;
+  const std::string title = kTitle;
+  switch (answer->Verdict) {
+    case TUpdateVerdict::Error:
+      messages_->Information(this, Text("Error retreaving data over internet!",
+                                        "Fehler beim Herunterladen der Daten über Internet!"));
+      break;
+    case TUpdateVerdict::NoUpdate:
+      messages_->Information(this, Text("There is no update available!", "Es gibt keine Updates für den " + title + "!"));
+      break;
+    case TUpdateVerdict::Newer: {
+      const std::string question =
+          Text("There is a newer version available: " + answer->Version + "." + "\r" + "Do you want to download it?",
+               "Es gibt die neue Version: " + answer->Version + "." + "\r" + "Soll diese herunter geladen werden?");
+      if (messages_->YesNo(this, question)) {
+        const std::string download = options_.UpdateDownloadUrl.value_or(LYRIVO_UPDATE_DOWNLOAD_URL);
+        if (!download.empty()) OpenUrl(QUrl(QString::fromStdString(download), QUrl::StrictMode));
+      }
+      break;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- closing
 
 bool TMainForm::FormCloseQuery() {
@@ -1047,6 +1211,8 @@ bool TMainForm::FormCloseQuery() {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
+    // An answer must not come after the window has gone.
+    if (updateCheck_ != nullptr) updateCheck_->Abort();
     event->accept();
   } else {
     event->ignore();

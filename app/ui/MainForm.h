@@ -29,6 +29,7 @@ class QMenu;
 class QPlainTextEdit;
 class QSlider;
 class QTimer;
+class QUrl;
 class QWidget;
 
 namespace lyrivo {
@@ -37,6 +38,10 @@ class TEditTempoForm;
 class TMultiFileForm;
 class TXFInfoForm;
 class TTextEditForm;
+class IOutputSwitch;
+class TOptionsForm;
+class TUpdateCheck;
+struct TUpdateAnswer;
 
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
@@ -64,6 +69,16 @@ struct TMainFormOptions {
   // empty: the system clock and the separator of the system's short date format.
   std::function<std::array<int, 3>()> Today;
   std::string DateSeparator;
+  std::string ApplicationFolder;        // with its "/"; empty: the executable's folder
+  // Opens a file or web address; null: the desktop's default application.
+  std::function<bool(const QUrl&)> OpenUrl;
+  std::string VersionRoot;  // empty: the build's version
+  // Update check; unset addresses are the build's (empty: no check).
+  std::optional<std::string> UpdateListUrl;
+  std::optional<std::string> UpdateDownloadUrl;
+  std::string UpdateCaCertificatesPem;  // trusted besides the system's
+  int UpdateTimeoutMs = 30000;
+  std::int64_t UpdateMaxBytes = 1024 * 1024;
 };
 
 class TMainForm final : public QMainWindow, public ISongHooks {
@@ -95,6 +110,14 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   const std::string& DataPath() const { return dataPath_; }
   // Everything read at start-up (word lists, window positions, devices).
   const TSettings& StartupSettings() const { return stored_; }
+  // The settings as they stand: read at start-up, changed by the settings window.
+  TSettings& CurrentSettings() { return stored_; }
+  std::int32_t SongLength() const { return songLength_; }
+  // The one stop before the song's events change (the transport's, once it exists).
+  void StopForSongChange() { StopBeforeOpening(); }
+  // The outputs the settings window offers; set once the player exists.
+  void SetOutputSwitch(IOutputSwitch* outputs) { outputSwitch_ = outputs; }
+  TOptionsForm* OptionsForm() const { return optionsForm_; }
   const TSettingsStore& SettingsStore() const { return settings_; }
   const TLyricsDisplay& LyricsDisplay() const { return view_; }
   const std::vector<std::string>& LastMidifilesList() const { return lastMidifilesList_; }
@@ -142,8 +165,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool QuerryForRules() const { return querryForRules_; }
   void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
-  // Brings a running playback to rest before the song is changed.
-  void StopForSongChange() { StopBeforeOpening(); }
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -176,6 +197,20 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMT_MoveClick();
   void MMT_DeleteClick();
   void MMT_ExtractPunctuationClick();
+  // Styles menu: stores the style and marks its item; every item calls it.
+  void MMS_StyleClick(std::int32_t styleIndex);
+  // Scale items, by tag 0 to 3.
+  void MMS_StyleScale100Click(std::int32_t tag);
+  // Applies ScaleIndex to the content, from the 100 % sizes of each control
+  // (taken when it is first scaled). At start-up it runs once the event loop
+  // does, after the other windows have added their controls.
+  void SetScale();
+  void MMH_ManualClick();
+  void MMS_AboutClick();
+  void MMS_SettingsClick();
+  // Starts the check in the background; the item waits for its answer.
+  void MMH_CheckUpdatesClick();
+  bool UpdateCheckRunning() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -205,6 +240,10 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void UpdateRecentFiles();
   void ShowRecentFiles();
   bool SaveAs(const std::string& fileName, int fileTypeIndex);
+  void BuildStyleMenu();
+  void MarkStyle(std::int32_t styleIndex);
+  bool OpenUrl(const QUrl& url);
+  void UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer);
   std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
@@ -235,6 +274,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool querryForRules_ = false;
   std::string textFileName_;
   std::int32_t songLength_ = 0;
+  std::int32_t StyleIndex_ = 11;
+  std::int32_t ScaleIndex_ = 1;
   std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
                XFChordsFormHeight_ = 480;
 
@@ -250,6 +291,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TEditTempoForm* editTempoForm_ = nullptr;
   QPointer<QObject> multiFileForm_;
   TTextEditForm* textEditForm_ = nullptr;
+  IOutputSwitch* outputSwitch_ = nullptr;
+  TOptionsForm* optionsForm_ = nullptr;
+  TUpdateCheck* updateCheck_ = nullptr;
 };
 
 }  // namespace lyrivo

@@ -16,6 +16,7 @@
 #include "playback/MidiPlayer.h"
 #include "playback/StopWatch.h"
 #include "playback/ui/MessagePump.h"
+#include "playback/ui/OutputSwitch.h"
 #include "playback/ui/Transport.h"
 #include "playback/ui/VSTiForm.h"
 
@@ -96,6 +97,8 @@ int main(int argc, char** argv) {
 
   // Created last: opens the output and marks start-up as finished.
   auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window, *player, playerMessages);
+  lyrivo::TOutputSwitch outputSwitch(*player, *transport, vstiForm.get(), window.CurrLanguage() == "Deutsch");
+  window.SetOutputSwitch(&outputSwitch);
 
   std::string song;
   if (argc > 1) song = argv[1];
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
   const int rc = QApplication::exec();
 
   // Stops the player and its thread before the audio chain goes.
+  window.SetOutputSwitch(nullptr);
   vstiForm.reset();
   player->StopPlayerThread();
   delete transport;

@@ -218,8 +218,7 @@ TEST_F(MainWindow, SongMenusFollowTheOpenedSong) {
   expectSongMenus(false);
   EXPECT_TRUE(Item("MMF_OpenFile")->isEnabled());
   // Commands of windows not built yet are never offered.
-  for (const char* name : {"MMS_About", "MMS_Settings", "MMT_LoadTXT", "MMT_Edit",
-                           "MMXFC_Insert", "MMH_Manual"}) {
+  for (const char* name : {"MMT_LoadTXT", "MMT_Edit", "MMXFC_Insert"}) {
     EXPECT_FALSE(Item(name)->isEnabled()) << name;
   }
 

@@ -1,0 +1,23 @@
+// The sound libraries print their own errors to the terminal while they look
+// for a server or a device that is not there (ALSA's "snd_seq_hw_open", JACK's
+// "Cannot connect to server socket"). Probing is done inside a
+// TQuietAudioLibraries; failures that matter reach the user as messages.
+#pragma once
+
+namespace lyrivo {
+
+// While one exists (they nest), ALSA's and JACK's error and info printers
+// print nothing. Found through the loaded libraries; a library that is not
+// loaded is left alone.
+class TQuietAudioLibraries {
+ public:
+  TQuietAudioLibraries();
+  ~TQuietAudioLibraries();
+  TQuietAudioLibraries(const TQuietAudioLibraries&) = delete;
+  TQuietAudioLibraries& operator=(const TQuietAudioLibraries&) = delete;
+};
+
+// Whether the ALSA sequencer opens (it does not without /dev/snd/seq).
+bool AlsaSequencerPresent();
+
+}  // namespace lyrivo
