@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <set>
 
+#include "chords/ui/ImportChordsForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -57,7 +58,7 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -268,6 +269,8 @@ void TMainForm::FormCreate() {
   song_.SourceData.clear();
   view_.Clear();
   view_.LyricsLineLength.clear();  // no layout has run yet
+
+  importChords_ = new TImportChordsForm(*this, this);
 }
 
 void TMainForm::BuildLayout() {
@@ -392,6 +395,7 @@ void TMainForm::BuildMenus() {
       {"MMXFC_XFInfoHeader", " XF Information Header", "", ""}};
   AddItems(chords, std::begin(moreChordItems), std::end(moreChordItems));
   MenuAction(QStringLiteral("MMXFC_Show"))->setCheckable(true);
+  connect(MenuAction(QStringLiteral("MMXFC_Insert")), &QAction::triggered, this, &TMainForm::MMXFC_InsertClick);
 
   QMenu* style = AddMenu(bar, "MM_Style", "Styles");
   AddSubMenu(style, "MMS_StylesLight", "Hell");
@@ -458,7 +462,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
 
 void TMainForm::SetSongMenusEnabled(bool on) {
   for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs",
-                           "MMT_LoadRTF", "MMT_LoadTXT"}) {
+                           "MMT_LoadRTF", "MMT_LoadTXT", "MMXFC_Insert"}) {
     SetCommandEnabled(name, on);
   }
 }
@@ -501,6 +505,22 @@ void TMainForm::RedrawLyrics() {
     ShowLyricsPlain(song_, view_, hyphensOnlyMemo_);
   }
   ApplyDisplayText();
+}
+
+void TMainForm::ShowChangedLyrics() {
+  RedrawLyrics();
+  view_.CurrentHyphen = -1;
+  song_.NextHyphenIsEndOfLine = false;
+  SelectHyphenAtPosition(PlayerTimePosition());
+  editingText_ = false;
+  const bool syllables = song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"})
+    SetCommandEnabled(name, song_.LastHiddenNote != nullptr);
+}
+
+void TMainForm::MMXFC_InsertClick() {
+  if (song_.MidiFileLoaded) importChords_->ShowForSong();
 }
 
 // ---------------------------------------------------------------- hooks
@@ -549,7 +569,8 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   displayMemo_->clear();
   view_.Clear();
-  // The chord import, text editor and XF chords windows close here once they exist.
+  // The text editor and XF chords windows close here once they exist.
+  importChords_->ForgetSong();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
     SetSongMenusEnabled(true);

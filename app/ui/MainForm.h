@@ -31,6 +31,8 @@ class QWidget;
 
 namespace lyrivo {
 
+class TImportChordsForm;
+
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
 class IPlayerControl {
@@ -100,6 +102,17 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // Redraws the lyrics with chords or as plain lines; the caller then sets
   // the highlight.
   void RedrawLyrics();
+
+  // The chord import window, made once with this window.
+  TImportChordsForm* ImportChordsForm() const { return importChords_; }
+  void MMXFC_InsertClick();
+  // Brings a running playback to rest before a command changes the song.
+  void StopForSongChange() { StopBeforeOpening(); }
+  bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
+  // After a command changed syllables or chords: the view redrawn, the
+  // highlight at the player's time, the lyrics commands as the syllables
+  // allow.
+  void ShowChangedLyrics();
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -180,6 +193,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
   QTimer* autoloadTimer_ = nullptr;
+  TImportChordsForm* importChords_ = nullptr;
 };
 
 }  // namespace lyrivo
