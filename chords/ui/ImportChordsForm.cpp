@@ -136,7 +136,6 @@ void TImportChordsForm::ShowForSong() {
   if (!CalculateChords) {
     Tag = 1;
     show();
-    raise();
     return;
   }
   ResetChannels();
@@ -144,7 +143,6 @@ void TImportChordsForm::ShowForSong() {
   CheckBassRadio(bass);
   Tag = 0;
   show();
-  raise();
   Analysis = AnalyseChannels(form_.Song());
   for (int n = 0; n < 16; ++n)
     CB_MidiChannel[static_cast<std::size_t>(n)]->setText(Q(Analysis.Captions[static_cast<std::size_t>(n)]));
