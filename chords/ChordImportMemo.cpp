@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <set>
+#include <utility>
 
 #include "chords/ChordGrid.h"
 #include "song/Cp1252.h"
@@ -28,8 +30,6 @@ struct TEntry {
 };
 
 constexpr const char* kWaiting = "xxxx ";
-
-bool SortedBy(const std::vector<std::int64_t>& v) { return std::is_sorted(v.begin(), v.end()); }
 
 bool EndsWithSpace(const std::string& s) { return !s.empty() && s.back() == ' '; }
 
@@ -65,27 +65,34 @@ std::vector<std::string> BuildImportMemo(const TSongStore& song, std::span<const
     if (list[i].Gap > grid.ChordWindowTicks(static_cast<std::int32_t>(list[i].Position))) list[i].Gap = longPause;
   }
 
-  // Slot of each chord: the entry it falls before (compared at the
-  // syllables' positions less the average offset); -1 after the list.
-  std::vector<std::int64_t> shifted(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) shifted[i] = list[i].Position - b;
-  const bool sorted = SortedBy(shifted);
-  const auto slotOf = [&](std::int64_t pos) -> std::int64_t {
-    if (pos < shifted[0]) return 0;
-    if (sorted) {
-      const auto it = std::upper_bound(shifted.begin() + 1, shifted.end(), pos);
-      return it == shifted.end() ? -1 : it - shifted.begin();
+  // Slot of each chord: the first entry i with the chord between entry i - 1
+  // and entry i (compared at the entries' positions less the average
+  // offset), 0 before the first entry, -1 after the list. Each entry hands
+  // out the chords of its step once, so unordered lists cost no more.
+  std::vector<std::int64_t> slot(chords.size(), -1);
+  {
+    const std::int64_t first = list[0].Position - b;
+    std::set<std::pair<std::int64_t, std::size_t>> pending;
+    for (std::size_t c = 0; c < chords.size(); ++c) {
+      if (chords[c].Position < first)
+        slot[c] = 0;
+      else
+        pending.emplace(chords[c].Position, c);
     }
-    for (std::size_t i = 1; i < shifted.size(); ++i)
-      if (shifted[i - 1] <= pos && pos < shifted[i]) return static_cast<std::int64_t>(i);
-    return -1;
-  };
+    for (std::size_t i = 1; i < list.size() && !pending.empty(); ++i) {
+      const std::int64_t lo = list[i - 1].Position - b, hi = list[i].Position - b;
+      for (auto it = pending.lower_bound({lo, 0}); it != pending.end() && it->first < hi;) {
+        slot[it->second] = static_cast<std::int64_t>(i);
+        it = pending.erase(it);
+      }
+    }
+  }
 
   // Chords in a long pause get a placeholder before the entry after the
   // pause; the first entry never counts as one.
   std::vector<std::pair<std::int64_t, std::size_t>> tagged;
   for (std::size_t c = 0; c < chords.size(); ++c) {
-    const std::int64_t k = slotOf(chords[c].Position);
+    const std::int64_t k = slot[c];
     if (k >= 1 && list[static_cast<std::size_t>(k)].Gap > maxPos + 5) tagged.emplace_back(k, c);
   }
   std::stable_sort(tagged.begin(), tagged.end(),
@@ -133,37 +140,27 @@ std::vector<std::string> BuildImportMemo(const TSongStore& song, std::span<const
   }
 
   // Each chord goes to the nearest entry that is not a line break, the
-  // earlier one on equal distance, none at the song's length or farther.
-  std::vector<std::size_t> words;
-  std::vector<std::int64_t> wordPos;
+  // lowest index on equal distance, none at the song's length or farther.
+  // Sorted by position and index, the candidates are the first entries of
+  // the nearest positions below and above.
+  std::vector<std::pair<std::int64_t, std::size_t>> words;
   for (std::size_t i = 0; i < list.size(); ++i)
-    if (!list[i].LineBreak()) {
-      words.push_back(i);
-      wordPos.push_back(list[i].Position);
-    }
-  const bool wordsSorted = SortedBy(wordPos);
+    if (!list[i].LineBreak()) words.emplace_back(list[i].Position, i);
+  std::sort(words.begin(), words.end());
   for (const TMemoChord& chord : chords) {
     const std::int64_t target = chord.Position + b;
     std::int64_t best = maxPos;
     std::size_t k = list.size();
-    const auto consider = [&](std::size_t w) {
-      const std::int64_t d = wordPos[w] > target ? wordPos[w] - target : target - wordPos[w];
-      if (d < best) {
+    const auto consider = [&](const std::pair<std::int64_t, std::size_t>& w) {
+      const std::int64_t d = w.first > target ? w.first - target : target - w.first;
+      if (d < best || (d == best && k != list.size() && w.second < k)) {
         best = d;
-        k = words[w];
+        k = w.second;
       }
     };
-    if (wordsSorted) {
-      const auto right = std::lower_bound(wordPos.begin(), wordPos.end(), target);
-      if (right != wordPos.begin()) {
-        // The first of the entries at the nearest position below.
-        const auto left = std::lower_bound(wordPos.begin(), wordPos.end(), *(right - 1));
-        consider(static_cast<std::size_t>(left - wordPos.begin()));
-      }
-      if (right != wordPos.end()) consider(static_cast<std::size_t>(right - wordPos.begin()));
-    } else {
-      for (std::size_t w = 0; w < words.size(); ++w) consider(w);
-    }
+    const auto right = std::lower_bound(words.begin(), words.end(), std::pair{target, std::size_t{0}});
+    if (right != words.begin()) consider(*std::lower_bound(words.begin(), words.end(), std::pair{(right - 1)->first, std::size_t{0}}));
+    if (right != words.end()) consider(*right);
     if (k == list.size()) continue;
     TEntry& e = list[k];
     if (e.Placeholder) {

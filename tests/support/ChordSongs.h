@@ -14,8 +14,8 @@
 
 #include "song/Song.h"
 #include "song/TimeMap.h"
-#include "support/SongStoreBuilder.h"
-#include "support/SongTables.h"
+#include "SongStoreBuilder.h"
+#include "SongTables.h"
 
 namespace lyrivo::test {
 
