@@ -435,6 +435,141 @@ TEST_P(ImportWindow, LongBarsAndFarEndsFinish) {
   }
 }
 
+// The import's rules through the window: songs whose channels the
+// detection reads, the channels checked, what Import writes or says.
+struct ImportCase {
+  const char* What;
+  std::function<void(ChordSong&)> Build;
+  std::vector<test::SignAt> Signs;
+  std::vector<int> Checked;
+  std::vector<std::string> Written;  // "name@tick"; empty: the message
+  const char* English;
+  const char* German;
+};
+
+TEST_P(ImportWindow, ImportRulesAsATable) {
+  const auto everyBar = [](int channel, int bars, int length) {
+    return [=](ChordSong& s) {
+      for (int b = 0; b < bars; ++b) s.Chord(channel, {b % 2 ? 65 : 60, b % 2 ? 69 : 64, b % 2 ? 72 : 67}, b * 1920, b * 1920 + length);
+    };
+  };
+  const ImportCase cases[] = {
+      {"180 ticks of beat 1 of bar 2 take it",
+       [](ChordSong& s) { s.Chord(0, {60, 64, 67}, 0, 1800).Chord(0, {57, 60, 64}, 1900, 2100).End(3840); },
+       {{0, 4, 4}}, {0}, {"C@0", "Am@1920"}, "", ""},
+      {"130 ticks do not",
+       [](ChordSong& s) { s.Chord(0, {60, 64, 67}, 0, 1800).Chord(0, {57, 60, 64}, 1900, 2050).End(3840); },
+       {{0, 4, 4}}, {0}, {"C@0"}, "", ""},
+      {"one chord over the bar line",
+       [](ChordSong& s) { s.Chord(0, {60, 64, 67}, 0, 2400).End(3840); }, {{0, 4, 4}}, {0}, {"C@0"}, "", ""},
+      {"an empty beat between equal chords",
+       [](ChordSong& s) {
+         s.Chord(0, {60, 64, 67}, 0, 470).Chord(0, {60, 67}, 480, 950).Chord(0, {60, 64, 67}, 960, 1430).End(1920);
+       },
+       {{0, 4, 4}}, {0}, {"C@0", "C@960"}, "", ""},
+      {"equal coverage: the lower channel",
+       [](ChordSong& s) { s.Chord(3, {64, 68, 71}, 0, 1900).Chord(2, {62, 66, 69}, 0, 1900).End(1920); },
+       {{0, 4, 4}}, {3, 2}, {"D@0"}, "", ""},
+      {"6/8: beats of an eighth",
+       [](ChordSong& s) { s.Chord(0, {60, 64, 67}, 0, 1400).Chord(0, {62, 65, 69}, 1440, 1530).End(2880); },
+       {{0, 6, 8}}, {0}, {"C@0", "Dm@1440"}, "", ""},
+      {"poor coverage, 12 chords on another channel",
+       [&](ChordSong& s) { s.Chord(0, {60, 64, 67}, 0, 470); everyBar(1, 12, 200)(s); s.End(16 * 1920); },
+       {{0, 4, 4}}, {0, 1}, {"C@0", "F@1920", "C@3840", "F@5760", "C@7680", "F@9600", "C@11520", "F@13440", "C@15360", "F@17280", "C@19200", "F@21120"}, "", ""},
+      {"poor coverage, 9 chords on another channel",
+       [&](ChordSong& s) { s.Chord(0, {60, 64, 67}, 0, 470); everyBar(1, 9, 200)(s); s.End(16 * 1920); },
+       {{0, 4, 4}}, {0, 1}, {}, "Too few usable chords found!", "Leider zu wenig Akkorde gefunden!"},
+      {"nothing checked", everyBar(0, 2, 1900), {{0, 4, 4}}, {}, {},
+       "You have to select at least one midi channel!", "Bitte wählen Sie mindestens ein Midikanal aus!"},
+      {"a channel without chords", everyBar(0, 2, 1900), {{0, 4, 4}}, {4}, {}, "No usable chords found!",
+       "Leider keine brauchbaren Akkorde gefunden!"},
+      {"chords too short for any beat", everyBar(0, 12, 100), {{0, 4, 4}}, {0}, {}, "No chords were found ...",
+       "Es wurden keine Akkorde gefunden ..."},
+  };
+  Make();
+  for (const ImportCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ChordSong s;
+    c.Build(s);
+    s.Finish(window->Song(), c.Signs);
+    window->Song().MidiFileName = "x.mid";
+    form->ForgetSong();
+    window->MMXFC_InsertClick();
+    Check(c.Checked);
+    boxes.Shown.clear();
+    boxes.Answer = false;
+    form->Btn_ImportClick();
+    std::vector<std::string> written;
+    for (const TXFArrayRec& r : form->XFNewArray) written.push_back(r.Chord + "@" + std::to_string(r.TickPosition));
+    EXPECT_EQ(written, c.Written);
+    if (c.Written.empty()) {
+      EXPECT_EQ(boxes.Shown, std::vector<std::string>{T(c.English, c.German)});
+    } else {
+      EXPECT_TRUE(boxes.Shown.empty());
+    }
+  }
+}
+
+// The preview through the window: chords over the plain lyric lines.
+TEST_P(ImportWindow, PreviewAsATable) {
+  struct Syl {
+    const char* Text;
+    std::int32_t Tick;
+  };
+  struct Case {
+    const char* What;
+    std::vector<std::pair<std::vector<int>, std::pair<int, int>>> Chords;  // keys, on, off
+    std::vector<Syl> Syllables;
+    std::string Memo;
+  };
+  const Case cases[] = {
+      {"chords at their syllables",
+       {{{60, 64, 67}, {0, 470}}, {{57, 60, 64, 67}, {480, 950}}},
+       {{"Hel", 0}, {"lo ", 240}, {"world", 480}},
+       "C     Am7  \nHello world"},
+      // Both chords lie in the pause before "two": each gets a placeholder;
+      // C goes to "one" (the earlier of two at its tick), so its
+      // placeholder keeps only its bar mark.
+      {"chords in a long pause over placeholders the shown line leaves out",
+       {{{60, 64, 67}, {0, 2000}}, {{55, 59, 62, 65}, {2880, 4000}}},
+       {{"one ", 0}, {"two", 5280}},
+       "C   |    G7      \none two"},
+      {"the earlier of two equally near syllables",
+       {{{60, 64, 67}, {0, 470}}, {{62, 65, 69}, {480, 950}}},
+       {{"x ", 240}, {"y", 720}},
+       "C Dm  \nx y"},
+  };
+  Make();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    ChordSong s;
+    for (const auto& [keys, span] : c.Chords)
+      for (int k : keys) s.Note(0, k, span.first, span.second);
+    s.End(c.Syllables.back().Tick + 960);
+    TSongStore& song = window->Song();
+    s.Finish(song);
+    song.MidiFileName = "x.mid";
+    song.HyphenArray.clear();
+    for (const Syl& y : c.Syllables) {
+      THyphens h;
+      h.Text = y.Text;
+      h.SongPosition = y.Tick;
+      song.HyphenArray.push_back(h);
+    }
+    song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
+    THyphens closing;
+    closing.Text = "\r";
+    closing.SongPosition = song.MaxSongPosition + 100000;
+    song.HyphenArray.push_back(closing);
+    window->RedrawLyrics();
+    form->ForgetSong();
+    window->MMXFC_InsertClick();
+    Check({0});
+    form->Btn_ImportClick();
+    EXPECT_EQ(MemoText(), c.Memo);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Languages, ImportWindow, ::testing::Values("en-US", "de-DE"));
 
 }  // namespace
