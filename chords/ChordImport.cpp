@@ -16,8 +16,6 @@ namespace {
 constexpr std::array<const char*, 12> kBassNames = {"C",  "Db", "D",  "Eb", "E",  "F",
                                                     "F#", "G",  "Ab", "A",  "Bb", "B"};
 
-constexpr std::uint8_t kEmptyBeat = 127;
-
 // The bar number of a position text: the digits before its first dot.
 std::int32_t BarOfText(std::string_view text, std::int32_t otherwise) {
   const auto dot = text.find('.');
@@ -37,22 +35,22 @@ std::int32_t ClampTick(std::int64_t tick) {
 // bounds rise (as the detection leaves them) are searched from the window
 // on; any other list is scanned whole.
 struct TChordSource {
-  const std::vector<TChordsArr>* List = nullptr;
+  const std::vector<TSChords>* List = nullptr;
   bool Sorted = false;
 
-  explicit TChordSource(const std::vector<TChordsArr>& list) : List(&list), Sorted(true) {
+  explicit TChordSource(const std::vector<TSChords>& list) : List(&list), Sorted(true) {
     for (std::size_t i = 1; i < list.size() && Sorted; ++i)
       Sorted = list[i - 1].TicksLeft <= list[i].TicksLeft && list[i - 1].TicksRight <= list[i].TicksRight;
   }
 };
 
 struct TFragment {
-  const TChordsArr* Chord;
+  const TSChords* Chord;
   std::int64_t Length;
 };
 
 // The chord that the window [m, n) takes from one channel, null for none.
-const TChordsArr* ChooseChord(const TChordSource& source, std::int32_t m, std::int32_t n,
+const TSChords* ChooseChord(const TChordSource& source, std::int32_t m, std::int32_t n,
                               std::vector<TFragment>& fragments) {
   fragments.clear();
   const auto& list = *source.List;
@@ -60,11 +58,11 @@ const TChordsArr* ChooseChord(const TChordSource& source, std::int32_t m, std::i
   if (source.Sorted) {
     // Every chord that reaches into the window ends at or after its start.
     first = static_cast<std::size_t>(
-        std::partition_point(list.begin(), list.end(), [m](const TChordsArr& c) { return c.TicksRight < m; }) -
+        std::partition_point(list.begin(), list.end(), [m](const TSChords& c) { return c.TicksRight < m; }) -
         list.begin());
   }
   for (std::size_t i = first; i < list.size(); ++i) {
-    const TChordsArr& c = list[i];
+    const TSChords& c = list[i];
     if (source.Sorted && c.TicksLeft > n) break;
     const std::int64_t l = c.TicksLeft, r = c.TicksRight;
     if (l <= m && r >= n)
@@ -89,13 +87,12 @@ const TChordsArr* ChooseChord(const TChordSource& source, std::int32_t m, std::i
   if (p == fragments.size()) return nullptr;
   std::int64_t total = fragments[p].Length;
   for (std::size_t i = 0; i < fragments.size(); ++i)
-    if (i != p && fragments[i].Chord->Chord == fragments[p].Chord->Chord) total += fragments[i].Length;
+    if (i != p && fragments[i].Chord->Name == fragments[p].Chord->Name) total += fragments[i].Length;
   return total > w ? fragments[p].Chord : nullptr;
 }
 
-void Take(TChordsArr& beat, const TChordsArr& chord) {
-  beat.Chord = chord.Chord;
-  beat.ChordType = chord.ChordType;
+void Take(TSChords& beat, const TSChords& chord) {
+  beat.Name = chord.Name;
   beat.Text = chord.Text;
   beat.Topology = chord.Topology;
 }
@@ -161,15 +158,9 @@ TChannelAnalysis AnalyseChannels(TSongStore& song, bool handOverPattern) {
         channel.Count = count;
         channel.ChordsArray.reserve(found.size());
         for (TSChords& c : found) {
-          TChordsArr a;
-          a.Chord = std::move(c.Name);
-          a.Text = "yyyy";
-          a.TicksLeft = c.TicksLeft;
-          a.TicksLength = c.TicksLength;
-          a.TicksRight = c.TicksRight;
-          a.Topology = std::move(c.Topology);
-          channel.Coverage += a.TicksLength;
-          channel.ChordsArray.push_back(std::move(a));
+          c.Text = "yyyy";
+          channel.Coverage += c.TicksLength;
+          channel.ChordsArray.push_back(std::move(c));
         }
       }
     }
@@ -238,8 +229,7 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
     bar.BeatsElm = beats;
     bar.Beats.resize(static_cast<std::size_t>(beats));
     for (std::int32_t g = 0; g < beats; ++g) {
-      TChordsArr& beat = bar.Beats[static_cast<std::size_t>(g)];
-      beat.ChordType = kEmptyBeat;
+      TSChords& beat = bar.Beats[static_cast<std::size_t>(g)];
       beat.TicksLeft = beatsLeft-- > 0 ? grid.MBToSongPosition(d + 1, g + 1) : -1;
     }
     measures.push_back(std::move(bar));
@@ -249,10 +239,10 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
   {
     const TChordSource from(channels[static_cast<std::size_t>(source)].ChordsArray);
     for (TMeasureRec& bar : measures)
-      for (TChordsArr& beat : bar.Beats) {
+      for (TSChords& beat : bar.Beats) {
         if (beat.TicksLeft < 0) continue;
         const std::int32_t m = beat.TicksLeft;
-        if (const TChordsArr* c = ChooseChord(from, m, ClampTick(static_cast<std::int64_t>(m) + beatWindow), fragments))
+        if (const TSChords* c = ChooseChord(from, m, ClampTick(static_cast<std::int64_t>(m) + beatWindow), fragments))
           Take(beat, *c);
       }
   }
@@ -280,14 +270,14 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
   }
 
   const auto hasBassAndFirstChord = [](const TMeasureRec& bar) {
-    return bar.BassNote >= 0 && !bar.Beats.empty() && !bar.Beats[0].Chord.empty();
+    return bar.BassNote >= 0 && !bar.Beats.empty() && !bar.Beats[0].Name.empty();
   };
   const auto dropBass = [](TMeasureRec& bar) {
     bar.BassNote = -1;
     bar.BassStr.clear();
   };
   for (TMeasureRec& bar : measures)
-    if (hasBassAndFirstChord(bar) && bar.BassStr[0] == bar.Beats[0].Chord[0]) dropBass(bar);
+    if (hasBassAndFirstChord(bar) && bar.BassStr[0] == bar.Beats[0].Name[0]) dropBass(bar);
 
   // Empty beats from the other checked channels; the last that yields wins,
   // so they are tried from the last.
@@ -297,12 +287,12 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
         channels[static_cast<std::size_t>(n)].Count > 0)
       others.emplace_back(channels[static_cast<std::size_t>(n)].ChordsArray);
   for (TMeasureRec& bar : measures)
-    for (TChordsArr& beat : bar.Beats) {
-      if (beat.TicksLeft < 0 || !beat.Chord.empty()) continue;
+    for (TSChords& beat : bar.Beats) {
+      if (beat.TicksLeft < 0 || !beat.Name.empty()) continue;
       const std::int32_t m = beat.TicksLeft;
       const std::int32_t n = ClampTick(static_cast<std::int64_t>(m) + beatWindow);
       for (const TChordSource& from : others)
-        if (const TChordsArr* c = ChooseChord(from, m, n, fragments)) {
+        if (const TSChords* c = ChooseChord(from, m, n, fragments)) {
           Take(beat, *c);
           break;
         }
@@ -311,8 +301,8 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
   // Basses that the chord holds already; the rest as slash chords.
   for (TMeasureRec& bar : measures) {
     if (!hasBassAndFirstChord(bar)) continue;
-    const TChordsArr& first = bar.Beats[0];
-    if (first.Chord.starts_with(bar.BassStr)) {
+    const TSChords& first = bar.Beats[0];
+    if (first.Name.starts_with(bar.BassStr)) {
       dropBass(bar);
       continue;
     }
@@ -328,10 +318,10 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
     RecognizeChord(chord);
     if (chord.Code == kNoChordCode) continue;
     dropBass(bar);
-    const std::string old = bar.Beats[0].Chord;
-    for (TChordsArr& beat : bar.Beats)
-      if (beat.Chord == old) {
-        beat.Chord = chord.Name;
+    const std::string old = bar.Beats[0].Name;
+    for (TSChords& beat : bar.Beats)
+      if (beat.Name == old) {
+        beat.Name = chord.Name;
         beat.Topology = chord.Topology;
       }
   }
@@ -339,18 +329,18 @@ TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analy
   // Chord changes only; names compare with their case (CM7 is not Cm7).
   std::string remembered;
   for (TMeasureRec& bar : measures)
-    for (TChordsArr& beat : bar.Beats) {
-      if (beat.Chord == remembered)
-        beat.Chord.clear();
+    for (TSChords& beat : bar.Beats) {
+      if (beat.Name == remembered)
+        beat.Name.clear();
       else
-        remembered = beat.Chord;
+        remembered = beat.Name;
     }
 
   for (const TMeasureRec& bar : measures)
-    for (const TChordsArr& beat : bar.Beats) {
-      if (beat.Chord.empty() || beat.TicksLeft < 0) continue;
+    for (const TSChords& beat : bar.Beats) {
+      if (beat.Name.empty() || beat.TicksLeft < 0) continue;
       TXFArrayRec rec;
-      rec.Chord = ChordNameToXFMeta(beat.Chord, choice.Spelling, rec.NewMeta);
+      rec.Chord = ChordNameToXFMeta(beat.Name, choice.Spelling, rec.NewMeta);
       if (rec.Chord.empty()) continue;
       rec.TickPosition = beat.TicksLeft;
       rec.TimePosition = SongPositionToTime(song, beat.TicksLeft);

@@ -15,21 +15,9 @@
 
 namespace lyrivo {
 
-// One chord on a channel, and the chord of one beat of the grid.
-struct TChordsArr {
-  std::string Chord;                 // English spelling; empty: no chord
-  std::uint8_t ChordType = 0;        // 127 for an empty beat
-  bool Double = false;
-  std::int32_t Offset = 0;
-  std::string Text;
-  std::int32_t TicksLeft = 0;        // a beat's tick; -1: the beat lies past the song
-  std::int32_t TicksLength = 0;
-  std::int32_t TicksRight = 0;
-  std::string Topology;              // note pattern, empty unless handed over
-};
-
+// The chords found on one channel, in the order of the detection.
 struct TChordsOnChannel {
-  std::vector<TChordsArr> ChordsArray;
+  ASChords ChordsArray;
   std::int32_t Count = 0;
   std::int64_t Coverage = 0;         // ticks covered by the chords
 };
@@ -59,7 +47,9 @@ TChannelAnalysis AnalyseChannels(TSongStore& song, bool handOverPattern = false)
 struct TMeasureRec {
   std::int32_t BassNote = -1;        // pitch class, -1 none
   std::string BassStr;
-  std::vector<TChordsArr> Beats;     // as many as the bar's signature says
+  // As many as the bar's signature says; a beat's chord is its Name (empty:
+  // none), its tick TicksLeft (-1: past the song).
+  ASChords Beats;
   std::int32_t BeatsElm = 0;
   std::int32_t SongPosition = 0;
   std::string Topology;

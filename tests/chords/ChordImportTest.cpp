@@ -24,8 +24,8 @@ struct Span {
 TChordsOnChannel Channel(std::initializer_list<Span> spans) {
   TChordsOnChannel c;
   for (const Span& s : spans) {
-    TChordsArr a;
-    a.Chord = s.Name;
+    TSChords a;
+    a.Name = s.Name;
     a.TicksLeft = s.Left;
     a.TicksRight = s.Right;
     a.TicksLength = s.Right - s.Left;
@@ -112,7 +112,7 @@ TEST(ChannelAnalysis, BassChannelAndCaptions) {
   EXPECT_EQ(a.ChordsOnChannel[9].Count, 0);
   EXPECT_EQ(a.ChordsOnChannel[11].Count, 0);
   EXPECT_EQ(a.ChordsOnChannel[4].Coverage, 12 * 1900);
-  EXPECT_EQ(a.ChordsOnChannel[4].ChordsArray[1].Chord, "Dbdim");
+  EXPECT_EQ(a.ChordsOnChannel[4].ChordsArray[1].Name, "Dbdim");
   EXPECT_TRUE(a.ChordsOnChannel[4].ChordsArray[0].Topology.empty());
   EXPECT_FALSE(AnalyseChannels(song, true).ChordsOnChannel[4].ChordsArray[0].Topology.empty());
 }
@@ -133,7 +133,14 @@ TEST(ChordImport, SourceChannelAndRefusals) {
   a.ChordsOnChannel[3] = Channel({{"E", 0, 6000}});
   a.ChordsOnChannel[5] = Channel({{"F", 0, 1000}});
   TChordsOnChannel twelve, nine;
-  for (int i = 0; i < 12; ++i) twelve.ChordsArray.push_back({"G", 0, false, 0, "", i * 960, 100, i * 960 + 100, ""});
+  for (int i = 0; i < 12; ++i) {
+    TSChords g;
+    g.Name = "G";
+    g.TicksLeft = i * 960;
+    g.TicksLength = 100;
+    g.TicksRight = i * 960 + 100;
+    twelve.ChordsArray.push_back(g);
+  }
   twelve.Count = 12;
   twelve.Coverage = 1200;
   nine = twelve;
@@ -194,7 +201,7 @@ TEST(ChordImport, BeatWindowTakesTheLongestShare) {
     ASSERT_GE(r.MeasuresArray.size(), 2u) << c.What;
     EXPECT_EQ(r.MeasuresArray[1].Beats[0].TicksLeft, 1920);
     // Later beats may take the chord too; only beat 1 of bar 2 counts.
-    const std::string taken = r.MeasuresArray[1].Beats[0].Chord;
+    const std::string taken = r.MeasuresArray[1].Beats[0].Name;
     bool written = false;
     for (const TXFArrayRec& x : r.XFNewArray) written |= x.TickPosition == 1920 && x.Chord == c.Taken;
     EXPECT_TRUE(std::string(c.Taken).empty() ? true : written) << c.What << " took " << taken;
