@@ -362,6 +362,14 @@ TEST_P(ImportWindow, OpeningASongForgetsTheImport) {
   form->Btn_SaveClick();
   EXPECT_EQ(boxes.Shown, std::vector<std::string>{T("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ...")});
   EXPECT_EQ(ChordEvents(window->Song()), 0);
+
+  // The menu item comes with the song and analyses it afresh.
+  QAction* insert = window->MenuAction(QStringLiteral("MMXFC_Insert"));
+  ASSERT_TRUE(insert->isEnabled());
+  insert->trigger();
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_FALSE(form->CalculateChords);
+  EXPECT_EQ(form->Tag, 1);
 }
 
 TEST_P(ImportWindow, MinorSeventhMajorSeventhMinorSeventhGiveThreeChords) {
