@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "app/VoiceNames.h"
+#include "chords/ChordReport.h"
 #include "song/Lyrics.h"
+#include "song/OpenSong.h"
 #include "support/ChordSongs.h"
+#include "support/Corpus.h"
 
 namespace lyrivo {
 namespace {
@@ -170,6 +174,25 @@ TEST(ImportMemo, ShortSongNeverTagsTheFirstSyllable) {
   // The chord is farther than the song is long from every entry: not shown.
   const auto memo = BuildImportMemo(song, Chords({{"C", 0}}), {"Title"});
   EXPECT_EQ(memo, (std::vector<std::string>{"", "Title"}));
+}
+
+// Every corpus song with lyrics: chord lines over the song's own lyric lines,
+// whatever its chords and syllables look like.
+TEST(ImportMemo, CorpusSongsWithLyrics) {
+  const TVoiceNames voices;
+  int songs = 0;
+  for (const auto& path : test::CorpusFiles()) {
+    if (!test::IsMidiName(path)) continue;
+    TSongStore song;
+    TNullSongHooks hooks;
+    if (!OpenSong(song, path.string(), voices, hooks).Loaded || song.HyphenArrayElements <= 0) continue;
+    const std::vector<std::string> plain = HyphensOnlyLines(song);
+    const std::vector<std::string> memo = BuildImportMemo(song, ImportAllChannels(song, false), plain);
+    EXPECT_EQ(memo.size() % 2, 0u) << path;
+    for (std::size_t e = 0; e < plain.size() && 2 * e + 1 < memo.size(); ++e) EXPECT_EQ(memo[2 * e + 1], plain[e]) << path;
+    ++songs;
+  }
+  if (songs == 0) GTEST_SKIP() << "no corpus";
 }
 
 }  // namespace
