@@ -48,6 +48,7 @@
 #include "app/ui/Appearance.h"
 #include "app/ui/OptionsForm.h"
 #include "app/ui/UpdateCheck.h"
+#include "chords/ui/ImportChordsForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -76,7 +77,7 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader",
+    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader",
     "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
     "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
     "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs"};
@@ -319,6 +320,7 @@ void TMainForm::FormCreate() {
   tempoHost.OffsetApplied = [this] { view_.CurrentHyphen = 0; };
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
   textEditForm_ = new TTextEditForm(*this);
+  importChords_ = new TImportChordsForm(*this, this);
 }
 
 std::string TMainForm::TodayText() const {
@@ -464,6 +466,7 @@ void TMainForm::BuildMenus() {
           &TMainForm::MMXFC_XFInfoHeaderClick);
   connect(MenuAction(QStringLiteral("MME_Tempo")), &QAction::triggered, this,
           &TMainForm::MME_TempoClick);
+  connect(MenuAction(QStringLiteral("MMXFC_Insert")), &QAction::triggered, this, &TMainForm::MMXFC_InsertClick);
 
   BuildStyleMenu();
 
@@ -557,7 +560,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
 
 void TMainForm::SetSongMenusEnabled(bool on) {
   for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs",
-                           "MMT_LoadRTF", "MMT_LoadTXT"}) {
+                           "MMT_LoadRTF", "MMT_LoadTXT", "MMXFC_Insert"}) {
     SetCommandEnabled(name, on);
   }
 }
@@ -591,6 +594,22 @@ void TMainForm::RedrawLyrics() {
   LayOutLyrics(song_, view_, hyphensOnlyMemo_, MenuAction(QStringLiteral("MMXFC_Show"))->isChecked(),
                songLength_);
   ApplyDisplayText();
+}
+
+void TMainForm::ShowChangedLyrics() {
+  RedrawLyrics();
+  view_.CurrentHyphen = -1;
+  song_.NextHyphenIsEndOfLine = false;
+  SelectHyphenAtPosition(PlayerTimePosition());
+  editingText_ = false;
+  const bool syllables = song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"})
+    SetCommandEnabled(name, song_.LastHiddenNote != nullptr);
+}
+
+void TMainForm::MMXFC_InsertClick() {
+  if (song_.MidiFileLoaded) importChords_->ShowForSong();
 }
 
 // ---------------------------------------------------------------- hooks
@@ -758,7 +777,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   displayMemo_->clear();
   view_.Clear();
-  // The chord import and XF chords windows close here once they exist.
+  // The XF chords window closes here once it exists.
   CloseSongWindows();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
@@ -788,6 +807,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
 }
 
 void TMainForm::CloseSongWindows() {
+  if (importChords_ != nullptr) importChords_->ForgetSong();
   if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   if (xfInfoForm_ != nullptr) xfInfoForm_->CloseAsCancel();
   if (editTempoForm_ != nullptr) editTempoForm_->CloseAsCancel();

@@ -42,6 +42,7 @@ class IOutputSwitch;
 class TOptionsForm;
 class TUpdateCheck;
 struct TUpdateAnswer;
+class TImportChordsForm;
 
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
@@ -165,6 +166,14 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool QuerryForRules() const { return querryForRules_; }
   void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
+  // The chord import window, made once with this window.
+  TImportChordsForm* ImportChordsForm() const { return importChords_; }
+  void MMXFC_InsertClick();
+  bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
+  // After a command changed syllables or chords: the view redrawn, the
+  // highlight at the player's time, the lyrics commands as the syllables
+  // allow.
+  void ShowChangedLyrics();
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -294,6 +303,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   IOutputSwitch* outputSwitch_ = nullptr;
   TOptionsForm* optionsForm_ = nullptr;
   TUpdateCheck* updateCheck_ = nullptr;
+  TImportChordsForm* importChords_ = nullptr;
 };
 
 }  // namespace lyrivo
