@@ -199,7 +199,10 @@ void TMainForm::FormCreate() {
   BuildMenus();
 
   // Folders and the settings file.
-  applicationPath_ = QCoreApplication::applicationDirPath().toStdString() + "/";
+  applicationPath_ = options_.ApplicationFolder.empty()
+                         ? QCoreApplication::applicationDirPath().toStdString()
+                         : options_.ApplicationFolder;
+  if (applicationPath_.back() != '/') applicationPath_ += '/';
   std::string documents = options_.DocumentsFolder;
   if (documents.empty()) {
     documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();

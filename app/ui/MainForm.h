@@ -53,6 +53,7 @@ struct TMainFormOptions {
   IMessageBoxes* Messages = nullptr;    // null: Qt message boxes
   IFileDialogs* FileDialogs = nullptr;  // null: Qt file dialogs
   IPlayerControl* Player = nullptr;     // null: no player
+  std::string ApplicationFolder;        // where the pattern files lie
 };
 
 class TMainForm final : public QMainWindow, public ISongHooks {
