@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <set>
 
+#include "lyrics/LyricsEditText.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -57,7 +59,8 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9",
+    "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -271,6 +274,8 @@ void TMainForm::FormCreate() {
   song_.SourceData.clear();
   view_.Clear();
   view_.LyricsLineLength.clear();  // no layout has run yet
+
+  textEditForm_ = new TTextEditForm(*this);
 }
 
 void TMainForm::BuildLayout() {
@@ -410,6 +415,10 @@ void TMainForm::BuildMenus() {
   auto* popup = new QMenu(this);
   popup->setObjectName(QStringLiteral("PopupMenu_Text"));
   AddItems(popup, std::begin(kPopupItems), std::end(kPopupItems));
+  for (const char* name : {"MMT_Edit", "PMT_Edit"})
+    connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditClick);
+  for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"})
+    connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditMTCClick);
 
   // Every item that this window does not carry out stays disabled.
   for (QAction* action : findChildren<QAction*>()) {
@@ -420,6 +429,7 @@ void TMainForm::BuildMenus() {
   }
   // The song's menus wait for a song; the style menus for their window.
   SetSongMenusEnabled(false);
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
   MenuAction(QStringLiteral("MM_Style"))->setEnabled(false);
   MenuAction(QStringLiteral("MMXFC_Convert"))->setEnabled(false);
 
@@ -550,9 +560,11 @@ void TMainForm::ShowOpenedLyrics() {
 
 void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  // An open editor is cancelled: its text belongs to the old song.
+  if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   displayMemo_->clear();
   view_.Clear();
-  // The chord import, text editor and XF chords windows close here once they exist.
+  // The chord import and XF chords windows close here once they exist.
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
     SetSongMenusEnabled(true);
@@ -730,6 +742,64 @@ bool TMainForm::SaveAs(const std::string& fileName, int fileTypeIndex) {
   }
   QGuiApplication::restoreOverrideCursor();
   return ok;
+}
+
+// ---------------------------------------------------------------- lyrics editor
+
+std::int32_t TMainForm::CurrentSyllable() const {
+  const std::int32_t count = std::min<std::int32_t>(song_.dHyphenArrayElements,
+                                                    static_cast<std::int32_t>(song_.dHyphenArray.size()));
+  // Chord lines of the display have no syllable: the one before them counts.
+  for (std::int32_t k = std::min(view_.CurrentHyphen, count - 1); k >= 0; --k) {
+    const std::int32_t org = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
+    if (org >= 0) return org;
+  }
+  return -1;
+}
+
+void TMainForm::SetEditingMenuState(int mode, bool songSaveToo) {
+  if (songSaveToo) {
+    SetCommandEnabled("MMF_Save", false);
+    SetCommandEnabled("MMF_SaveAs", false);
+  }
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"}) SetCommandEnabled(name, false);
+  for (const char* name : {"MMT_LoadTXT", "MMT_LoadRTF"}) SetCommandEnabled(name, mode == emPlain);
+}
+
+void TMainForm::EndEditing() {
+  editingText_ = false;
+  const bool loaded = song_.MidiFileLoaded;
+  for (const char* name : {"MMF_Save", "MMF_SaveAs", "MMT_LoadTXT", "MMT_LoadRTF"}) SetCommandEnabled(name, loaded);
+  const bool syllables = loaded && song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  const bool hidden = loaded && song_.LastHiddenNote != nullptr;
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"}) SetCommandEnabled(name, hidden);
+  const QString editText = QString::fromStdString(Text("Edit text", "Bearbeiten"));
+  const QString editMtcText = QString::fromStdString(Text("Edit hyphens with MTC", "Bearbeiten mit MTC"));
+  MenuAction(QStringLiteral("MMT_Edit"))->setText(editText);
+  MenuAction(QStringLiteral("PMT_Edit"))->setText(editText);
+  MenuAction(QStringLiteral("MMT_EditMTC"))->setText(editMtcText);
+  MenuAction(QStringLiteral("PMT_EditMTC"))->setText(editMtcText);
+}
+
+void TMainForm::MMT_EditClick() {
+  if (!song_.MidiFileLoaded || editingText_) return;
+  const TPlainEditText form = BuildPlainEditText(song_, CurrentSyllable());
+  textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text", " Text bearbeiten")));
+  textEditForm_->ShowPlain(form.Text, form.Caret, displayMemo_->verticalScrollBar()->value(),
+                           displayMemo_->font());
+  SetEditingMenuState(emPlain, true);
+  editingText_ = true;
+}
+
+void TMainForm::MMT_EditMTCClick() {
+  if (!song_.MidiFileLoaded || editingText_) return;
+  const TPositionEditText form = BuildPositionEditText(song_, CurrentSyllable());
+  textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
+  textEditForm_->ShowPositions(form.Lines, form.CurrentLine, displayMemo_->font());
+  SetEditingMenuState(emPositions, true);
+  editingText_ = true;
 }
 
 // ---------------------------------------------------------------- closing

@@ -31,6 +31,8 @@ class QWidget;
 
 namespace lyrivo {
 
+class TTextEditForm;
+
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
 class IPlayerControl {
@@ -102,6 +104,17 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // the highlight.
   void RedrawLyrics();
 
+  // The lyrics editor and the edit mode it puts the window in.
+  TTextEditForm* TextEditForm() const { return textEditForm_; }
+  bool EditingText() const { return editingText_; }
+  // Leaves the edit mode: the menus as before it, the edit captions reset.
+  void EndEditing();
+  bool QuerryForRules() const { return querryForRules_; }
+  void SetQuerryForRules(bool on) { querryForRules_ = on; }
+  IMessageBoxes& Messages() const { return *messages_; }
+  // Brings a running playback to rest before the song is changed.
+  void StopForSongChange() { StopBeforeOpening(); }
+
   // ISongHooks
   void ShowMessage(const std::string& text) override;
   void SetSongLength(std::int32_t ms) override;
@@ -118,6 +131,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_Midifile1Click(int tag);
   void MMF_SaveClick();
   void MMF_SaveAsClick();
+  void MMT_EditClick();
+  void MMT_EditMTCClick();
   void AutoloadTimerTimer();
 
  protected:
@@ -136,6 +151,10 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void ApplySelection();
   void SetCommandEnabled(const char* name, bool on);
   void SetSongMenusEnabled(bool on);
+  // The menus while an editor is open; the import leaves the song's Save items.
+  void SetEditingMenuState(int mode, bool songSaveToo);
+  // The display entry CurrentHyphen as an index into HyphenArray.
+  std::int32_t CurrentSyllable() const;
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
   void UpdateRecentFiles();
@@ -181,6 +200,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
   QTimer* autoloadTimer_ = nullptr;
+  TTextEditForm* textEditForm_ = nullptr;
 };
 
 }  // namespace lyrivo

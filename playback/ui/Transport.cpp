@@ -45,7 +45,7 @@ QFrame* MakeLamp(QWidget* parent, const char* name) {
 TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions options)
     : QObject(&form), form_(form), player_(player), options_(std::move(options)) {
   if (!options_.EditingText)
-    options_.EditingText = [&form] { return form.DisplayMemo() && !form.DisplayMemo()->isReadOnly(); };
+    options_.EditingText = [&form] { return form.EditingText(); };
   QWidget* panel = form.findChild<QWidget*>(QStringLiteral("PanelTop"));
   if (!panel) panel = &form;
   PosSlider = form.findChild<QSlider*>(QStringLiteral("PosSlider"));

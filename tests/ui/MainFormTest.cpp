@@ -229,7 +229,7 @@ TEST_F(MainWindow, SongMenusFollowTheOpenedSong) {
   expectSongMenus(true);
   EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - demo.mid");
   EXPECT_TRUE(TMainForm::Wanted(Item("MMT_Edit")));
-  EXPECT_FALSE(Item("MMT_Edit")->isEnabled());
+  EXPECT_TRUE(Item("MMT_Edit")->isEnabled());
   EXPECT_FALSE(TMainForm::Wanted(Item("MMT_UndoQuantize")));
   EXPECT_EQ(Item("MMT_Edit")->text(), "Edit text");
   EXPECT_EQ(Item("PMT_EditMTC")->text(), "Edit hyphens with MTC");

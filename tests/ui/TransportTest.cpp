@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "app/ui/MainForm.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "playback/PlayerFakes.h"
 #include "support/TempDir.h"
 
@@ -326,10 +327,13 @@ TEST_F(TransportTest, KeysPlayStopAndWindUnlessTheLyricsAreEdited) {
   transport->Btn_Stop->click();
 
   // Editing: the keys belong to the text.
-  form->DisplayMemo()->setReadOnly(false);
+  form->MMT_EditClick();
+  ASSERT_TRUE(form->EditingText());
   Key(QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
   EXPECT_EQ(player->PlayerState(), stStopped);
-  form->DisplayMemo()->setReadOnly(true);
+  form->TextEditForm()->Btn_CancelClick();
+  Key(QEvent::KeyPress, Qt::Key_P, QStringLiteral("p"));
+  EXPECT_EQ(player->PlayerState(), stPlaying);
 }
 
 TEST_F(TransportTest, WhileRecordingOnlyPageDownActsAndItEndsTheRecording) {

@@ -1,0 +1,73 @@
+// The lyrics editor window: a modeless dialog holding the song's syllables
+// as text, in plain form (Tag 1) or as position text (Tag 2). The forms and
+// the save are lyrics/LyricsEditText; this window moves text between them and
+// its memo and asks the main window for the stop, the redraw and the menus.
+//
+// Other commands may fill Memo and Tag themselves and call Btn_SaveClick
+// without showing the window.
+#pragma once
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QFont;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace lyrivo {
+
+class TMainForm;
+
+class TTextEditForm final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TTextEditForm(TMainForm& main);
+
+  // Opens in plain mode with the caret at `caret` (QString units) and the
+  // given first visible line.
+  void ShowPlain(const std::string& text, int caret, int firstVisibleLine, const QFont& font);
+  // Opens in position-text mode with the caret at the start of `currentLine`
+  // (-1: the top).
+  void ShowPositions(const std::vector<std::string>& lines, int currentLine, const QFont& font);
+  // Opens (or refills) in plain mode with an imported text; the caption stays.
+  void ShowImported(const std::vector<std::string>& lines);
+
+  // The memo's lines as the save reads them: one per text block, U+2028
+  // ending a line too (never toPlainText(), which turns U+00A0 into a space).
+  std::vector<std::string> MemoLines() const;
+  // Replaces the memo's whole text in one go.
+  void SetMemoLines(const std::vector<std::string>& lines);
+
+  void Btn_SaveClick();
+  void Btn_CancelClick();
+  void Btn_HyphenateClick();
+
+  // 0 closed, 1 plain mode, 2 position-text mode.
+  int Tag = 0;
+  QPlainTextEdit* Memo = nullptr;
+  QWidget* ButtonsPanel = nullptr;
+  QPushButton* Btn_Save = nullptr;
+  QPushButton* Btn_Cancel = nullptr;
+  QPushButton* Btn_Hyphenate = nullptr;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  void SetMemoFont(const QFont& font);
+  void ShowWindow(int tag);
+  void Close();
+
+  TMainForm& main_;
+  // The lines as the edit command wrote them; OK on the same text keeps the
+  // syllables as they are.
+  std::vector<std::string> shownLines_;
+  bool hasShownLines_ = false;
+};
+
+}  // namespace lyrivo

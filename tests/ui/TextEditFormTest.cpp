@@ -1,0 +1,256 @@
+#include "lyrics/ui/TextEditForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/ui/MainForm.h"
+#include "lyrics/LyricsEditText.h"
+#include "song/TimeMap.h"
+#include "support/SmfBuilder.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SmfBuilder;
+using test::SmfTrack;
+using Lines = std::vector<std::string>;
+
+class Boxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
+  bool YesNo(QWidget*, const std::string& text) override {
+    Asked.push_back(text);
+    return true;
+  }
+  std::vector<std::string> Shown, Asked;
+};
+
+class Player final : public IPlayerControl {
+ public:
+  bool Playing() const override { return IsPlaying; }
+  void StopForSongChange() override {
+    ++Stops;
+    IsPlaying = false;
+  }
+  std::int32_t Position() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void MoveToPosition(std::int32_t) override {}
+  void SetSongLength(std::int32_t) override {}
+  bool IsPlaying = false;
+  int Stops = 0;
+};
+
+// The lyric events of the lyrics track as (tick, bytes).
+std::vector<std::pair<std::int32_t, std::string>> LyricEvents(const TSongStore& song) {
+  std::vector<std::pair<std::int32_t, std::string>> out;
+  for (PtrMidiEvent e = song.MidiTrack.back().First(); e; e = e->Next())
+    if (e->Command == 0xFF && e->MType == 5) out.emplace_back(e->Position, e->Meta);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::int32_t>> Positions(const TSongStore& song) {
+  std::vector<std::pair<std::string, std::int32_t>> out;
+  for (std::int32_t i = 0; i <= song.HyphenArrayElements; ++i)
+    out.emplace_back(song.HyphenArray[static_cast<std::size_t>(i)].Text,
+                     song.HyphenArray[static_cast<std::size_t>(i)].SongPosition);
+  return out;
+}
+
+// The items the editing table names, in two groups: off while editing, and
+// the two import items that follow the mode.
+const char* const kOffWhileEditing[] = {
+    "MMF_Save",      "MMF_SaveAs",       "MMT_Edit",     "MMT_EditMTC", "MMT_ExtractPunctuation",
+    "MMT_HideNote",  "MMT_AssignHyphens", "MMT_Quantize", "MMT_Move",    "MMT_Delete",
+    "MMT_Save",      "MMT_SaveAs",       "MMT_UndoHideNote", "PMT_Edit", "PMT_EditMTC",
+    "PMT_HideNote",  "PMT_AssignHyphens", "PMT_UndoHideNote"};
+
+class TextEditFormTest : public ::testing::Test {
+ protected:
+  TextEditFormTest() {
+    fs::create_directories(dir.Path() / "Documents");
+    TMainFormOptions options;
+    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    options.SystemLanguage = "en-US";
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    options.Player = &player;
+    window = std::make_unique<TMainForm>(options);
+    window->OpenFile(SongFile("song.mid"));
+    editor = window->TextEditForm();
+  }
+
+  std::string SongFile(const std::string& name) const {
+    SmfTrack track;
+    track.Tempo(0, 500000).TimeSig(0, 4, 2);
+    const std::pair<std::uint32_t, const char*> lyrics[] = {
+        {0, "Song"}, {4, "\r"}, {4, "Artist"}, {4, "\r"}, {948, "one "}, {480, "two "},
+        {660, "three"}, {4, "\r"}, {776, "four "}, {480, "five "},
+        {480, "six "}, {480, "se"}, {480, "ven"}};
+    for (const auto& [delta, text] : lyrics) track.Lyric(delta, text);
+    track.NoteOn(0, 0, 60, 100).NoteOff(2880, 0, 60).End();
+    const auto bytes = SmfBuilder(0, 480).Track(track).Build();
+    return dir.Write(name, std::string(bytes.begin(), bytes.end())).string();
+  }
+
+  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+
+  void ExpectEditingMenus(int mode) {
+    for (const char* name : kOffWhileEditing) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+    for (const char* name : {"MMT_LoadTXT", "MMT_LoadRTF"})
+      EXPECT_EQ(Item(name)->isEnabled(), mode == emPlain) << name;
+    EXPECT_TRUE(window->EditingText());
+  }
+  void ExpectRestoredMenus() {
+    for (const char* name : {"MMF_Save", "MMF_SaveAs", "MMT_Edit", "MMT_EditMTC", "MMT_Save", "MMT_SaveAs",
+                             "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF"})
+      EXPECT_TRUE(Item(name)->isEnabled()) << name;
+    // Not built yet, but wanted again.
+    for (const char* name : {"MMT_HideNote", "MMT_Move", "PMT_AssignHyphens"})
+      EXPECT_TRUE(TMainForm::Wanted(Item(name))) << name;
+    EXPECT_FALSE(TMainForm::Wanted(Item("MMT_UndoHideNote")));
+    EXPECT_FALSE(window->EditingText());
+    EXPECT_EQ(editor->Tag, emClosed);
+    EXPECT_FALSE(editor->isVisible());
+  }
+
+  void Type(int key, const QString& text = {}) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(editor->Memo, &press);
+  }
+
+  test::TempDir dir;
+  Boxes boxes;
+  Player player;
+  std::unique_ptr<TMainForm> window;
+  TTextEditForm* editor = nullptr;
+};
+
+TEST_F(TextEditFormTest, EditShowsThePlainFormWithTheCaretAfterTheCurrentSyllable) {
+  ASSERT_EQ(window->Song().HyphenArrayElements, 13);
+  window->SelectHyphenAtPosition(1500);  // "two " at tick 1440
+  Item("MMT_Edit")->trigger();
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_FALSE(editor->isModal());
+  EXPECT_EQ(editor->Tag, emPlain);
+  EXPECT_EQ(editor->windowTitle(), " Edit text");
+  EXPECT_EQ(editor->MemoLines(), (Lines{"Song", "Artist", "one two three", "four five six se-ven"}));
+  EXPECT_EQ(editor->Memo->textCursor().position(), 20);
+  EXPECT_EQ(editor->Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_TRUE(editor->Btn_Hyphenate->isVisible());
+  EXPECT_FALSE(editor->Btn_Hyphenate->isEnabled());
+  ExpectEditingMenus(emPlain);
+
+  editor->Btn_Cancel->click();
+  ExpectRestoredMenus();
+  EXPECT_EQ(Item("MMT_Edit")->text(), "Edit text");
+}
+
+TEST_F(TextEditFormTest, EditWithMtcShowsPositionLinesAndEscapeCancels) {
+  window->SelectHyphenAtPosition(2189);  // "three"
+  Item("PMT_EditMTC")->trigger();
+  EXPECT_EQ(editor->Tag, emPositions);
+  EXPECT_EQ(editor->windowTitle(), " Edit text with MTC");
+  const Lines lines = editor->MemoLines();
+  ASSERT_EQ(lines.size(), 13u);
+  EXPECT_EQ(lines[6], "002.01.180 three");
+  EXPECT_EQ(lines[7], "002.01.184 ***_Neue_Zeile_***");
+  EXPECT_EQ(editor->Memo->textCursor().blockNumber(), 6);
+  EXPECT_FALSE(editor->Btn_Hyphenate->isVisible());
+  ExpectEditingMenus(emPositions);
+
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(editor, &escape);
+  ExpectRestoredMenus();
+
+  // The window's close control cancels too.
+  Item("MMT_Edit")->trigger();
+  editor->close();
+  ExpectRestoredMenus();
+}
+
+TEST_F(TextEditFormTest, OkOnTheTextAsWrittenKeepsLyricEventsAndPositions) {
+  const auto events = LyricEvents(window->Song());
+  const auto positions = Positions(window->Song());
+  for (const char* command : {"MMT_Edit", "MMT_EditMTC"}) {
+    SCOPED_TRACE(command);
+    Item(command)->trigger();
+    // A character typed and deleted leaves the same text.
+    Type(Qt::Key_X, QStringLiteral("x"));
+    Type(Qt::Key_Backspace);
+    editor->Btn_Save->click();
+    ExpectRestoredMenus();
+    EXPECT_EQ(LyricEvents(window->Song()), events);
+    EXPECT_EQ(Positions(window->Song()), positions);
+  }
+  // The rules question belongs to a parsed text only.
+  EXPECT_TRUE(boxes.Asked.empty());
+}
+
+TEST_F(TextEditFormTest, OkOnAnEditedTextStopsThePlayerSavesAndRedraws) {
+  Item("MMT_Edit")->trigger();
+  editor->SetMemoLines({"Song", "Artist", "one new two three", "four five six se-ven"});
+  player.IsPlaying = true;
+  editor->Btn_Save->click();
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0], RulesQuestion(false));
+  EXPECT_EQ(player.Stops, 1);
+  ExpectRestoredMenus();
+  const TSongStore& song = window->Song();
+  ASSERT_EQ(song.HyphenArrayElements, 14);
+  EXPECT_EQ(song.HyphenArray[5].Text, "new ");
+  EXPECT_EQ(song.HyphenArray[5].SongPosition, 1200);
+  const auto events = LyricEvents(song);
+  EXPECT_NE(std::find(events.begin(), events.end(), std::pair<std::int32_t, std::string>(1200, "new ")),
+            events.end());
+  EXPECT_EQ(window->DisplayMemo()->document()->findBlockByNumber(2).text(), "one new two three");
+
+  // Asked once per opened song.
+  Item("MMT_Edit")->trigger();
+  editor->SetMemoLines({"Song", "Artist", "one new two", "four five six se-ven"});
+  editor->Btn_Save->click();
+  EXPECT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(window->Song().HyphenArrayElements, 13);
+}
+
+TEST_F(TextEditFormTest, AnInvalidPositionTextKeepsTheEditorOpenWithTheCleanedText) {
+  Item("MMT_EditMTC")->trigger();
+  Lines lines = editor->MemoLines();
+  lines.insert(lines.begin() + 4, "");
+  lines[5] = "001.xx.000 one ";
+  editor->SetMemoLines(lines);
+  const auto positions = Positions(window->Song());
+  editor->Btn_Save->click();
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0], "The MTC entry in line 5 is invalid!\rPlease correct...");
+  EXPECT_EQ(editor->Tag, emPositions);
+  EXPECT_EQ(editor->MemoLines().size(), 13u);
+  ExpectEditingMenus(emPositions);
+  EXPECT_EQ(Positions(window->Song()), positions);
+  editor->Btn_Cancel->click();
+}
+
+TEST_F(TextEditFormTest, OpeningASongCancelsTheEditor) {
+  Item("MMT_Edit")->trigger();
+  window->OpenFile(SongFile("other.mid"));
+  ExpectRestoredMenus();
+  EXPECT_TRUE(Item("MMT_Edit")->isEnabled());
+}
+
+}  // namespace
+}  // namespace lyrivo
