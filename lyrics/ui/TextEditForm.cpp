@@ -45,8 +45,6 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
   Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
   Btn_Hyphenate = new QPushButton(QStringLiteral("Silbentrennung"), ButtonsPanel);
   Btn_Hyphenate->setObjectName(QStringLiteral("Btn_Hyphenate"));
-  // The hyphenation window is not part of this build.
-  Btn_Hyphenate->setEnabled(false);
   // Return belongs to the memo, not to a default button.
   for (QPushButton* b : {Btn_Save, Btn_Cancel, Btn_Hyphenate}) b->setAutoDefault(false);
   buttons->addWidget(Btn_Hyphenate);
@@ -58,6 +56,7 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
   connect(Btn_Save, &QPushButton::clicked, this, &TTextEditForm::Btn_SaveClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &TTextEditForm::Btn_CancelClick);
   connect(Btn_Hyphenate, &QPushButton::clicked, this, &TTextEditForm::Btn_HyphenateClick);
+  HyphenationForm = new THyphenationForm(main_, this);
 }
 
 void TTextEditForm::SetMemoFont(const QFont& font) {
@@ -158,12 +157,16 @@ void TTextEditForm::Btn_CancelClick() {
   Close();
 }
 
-void TTextEditForm::Btn_HyphenateClick() {
-  // Opens the hyphenation window once it is part of the build.
-}
+void TTextEditForm::Btn_HyphenateClick() { HyphenationForm->OpenOver(this, hyphenationTarget_); }
+
+QPlainTextEdit* TTextEditForm::THyphenationTarget::Memo() const { return editor_.Memo; }
+
+bool TTextEditForm::THyphenationTarget::PlainMode() const { return editor_.Tag == emPlain; }
 
 void TTextEditForm::Close() {
   Tag = emClosed;
+  // Left open, its OK would rewrite whatever the editor shows next.
+  HyphenationForm->close();
   shownLines_.clear();
   hasShownLines_ = false;
   hide();

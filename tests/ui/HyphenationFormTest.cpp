@@ -20,6 +20,8 @@
 
 #include "app/ui/Dialogs.h"
 #include "app/ui/MainForm.h"
+#include "lyrics/ui/TextEditForm.h"
+#include "support/SmfBuilder.h"
 #include "support/TempDir.h"
 
 namespace lyrivo {
@@ -207,6 +209,87 @@ TEST_F(HyphenationFormTest, ClosesWithTheEditorAndLeavesAPositionTextAlone) {
   Find<QCheckBox>("CB_RemoveUnderscores")->click();
   Ok();
   EXPECT_EQ(Text(), positions);
+}
+
+// ------------------------------------------------------- from the lyrics editor
+
+class HyphenateFromEditorTest : public ::testing::Test {
+ protected:
+  HyphenateFromEditorTest() {
+    fs::create_directories(dir.Path() / "Documents");
+    TMainFormOptions options;
+    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    options.SystemLanguage = "en-US";
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    options.ApplicationFolder = LYRIVO_HYPHEN_DIR;
+    main = std::make_unique<TMainForm>(options);
+    main->OpenFile(SongFile());
+    editor = main->TextEditForm();
+    form = editor->HyphenationForm;
+  }
+
+  std::string SongFile() const {
+    test::SmfTrack track;
+    track.Tempo(0, 500000).TimeSig(0, 4, 2);
+    const std::pair<std::uint32_t, const char*> lyrics[] = {
+        {0, "Song"},       {4, "\r"},       {4, "Artist"}, {4, "\r"},       {948, "beautiful "},
+        {480, "diamond"},  {4, "\r"},       {476, "hap"},  {480, "pily "}, {480, "baby"}};
+    for (const auto& [delta, text] : lyrics) track.Lyric(delta, text);
+    track.NoteOn(0, 0, 60, 100).NoteOff(2880, 0, 60).End();
+    const auto bytes = test::SmfBuilder(0, 480).Track(track).Build();
+    return dir.Write("song.mid", std::string(bytes.begin(), bytes.end())).string();
+  }
+  QAction* Item(const char* name) const { return main->MenuAction(QString::fromUtf8(name)); }
+  void Choose(const char* radio) {
+    form->findChild<QRadioButton*>(QString::fromLatin1(radio))->click();
+  }
+  void Ok() { form->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click(); }
+
+  test::TempDir dir;
+  RecordingBoxes boxes;
+  std::unique_ptr<TMainForm> main;
+  TTextEditForm* editor = nullptr;
+  THyphenationForm* form = nullptr;
+};
+
+TEST_F(HyphenateFromEditorTest, HyphenateOpensTheWindowOnceAndOkRewritesTheMemo) {
+  Item("MMT_Edit")->trigger();
+  ASSERT_EQ(editor->Tag, 1);
+  editor->Btn_Hyphenate->click();
+  editor->Btn_Hyphenate->click();
+  EXPECT_EQ(form->Tag(), 1);
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->parentWidget(), editor);
+  Choose("RB_English");
+  Ok();
+  EXPECT_EQ(editor->MemoLines(),
+            (std::vector<std::string>{"Song", "Artist", "beau-ti-ful di-a-mond", "hap-pi-ly ba-by"}));
+  EXPECT_EQ(form->Tag(), 0);
+  EXPECT_EQ(editor->Tag, 1) << "the editor stays open for review";
+
+  editor->Btn_Save->click();
+  std::vector<std::string> texts;
+  for (std::int32_t i = 4; i < main->Song().HyphenArrayElements; ++i)
+    texts.push_back(main->Song().HyphenArray[static_cast<std::size_t>(i)].Text);
+  EXPECT_EQ(texts, (std::vector<std::string>{"beau", "ti", "ful ", "di", "a", "mond", "\r", "hap", "pi",
+                                             "ly ", "ba", "by"}));
+}
+
+TEST_F(HyphenateFromEditorTest, TheWindowClosesWithTheEditorAndNeverTouchesPositionText) {
+  Item("MMT_Edit")->trigger();
+  editor->Btn_Hyphenate->click();
+  Choose("RB_English");
+  editor->Btn_Cancel->click();
+  EXPECT_EQ(form->Tag(), 0);
+  EXPECT_FALSE(form->isVisible());
+
+  Item("MMT_EditMTC")->trigger();
+  ASSERT_EQ(editor->Tag, 2);
+  const std::vector<std::string> positions = editor->MemoLines();
+  form->Btn_OKClick();
+  EXPECT_EQ(editor->MemoLines(), positions);
+  EXPECT_FALSE(editor->Btn_Hyphenate->isVisible());
 }
 
 }  // namespace

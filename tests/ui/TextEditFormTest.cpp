@@ -153,7 +153,7 @@ TEST_F(TextEditFormTest, EditShowsThePlainFormWithTheCaretAfterTheCurrentSyllabl
   EXPECT_EQ(editor->Memo->textCursor().position(), 20);
   EXPECT_EQ(editor->Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_TRUE(editor->Btn_Hyphenate->isVisible());
-  EXPECT_FALSE(editor->Btn_Hyphenate->isEnabled());
+  EXPECT_TRUE(editor->Btn_Hyphenate->isEnabled());
   ExpectEditingMenus(emPlain);
 
   editor->Btn_Cancel->click();
