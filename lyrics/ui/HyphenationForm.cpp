@@ -38,7 +38,7 @@ void THyphenationForm::FormCreate() {
 
   GB_Language = new QGroupBox(QStringLiteral(" Sprache "), this);
   GB_Language->setObjectName(QStringLiteral("GB_Language"));
-  GB_Language->setGeometry(8, 4, 118, 124);
+  GB_Language->setGeometry(6, 4, 110, 124);
   languages_ = new QButtonGroup(this);
   const struct {
     QRadioButton** button;
@@ -56,20 +56,20 @@ void THyphenationForm::FormCreate() {
   for (const auto& b : buttons) {
     *b.button = new QRadioButton(QString::fromUtf8(b.text), GB_Language);
     (*b.button)->setObjectName(QString::fromLatin1(b.name));
-    (*b.button)->setGeometry(10, top, 100, 19);
+    (*b.button)->setGeometry(8, top, 98, 19);
     languages_->addButton(*b.button, static_cast<int>(b.language));
     top += 20;
   }
 
   CB_RemoveUnderscores = new QCheckBox(QStringLiteral("'_' entfernen"), this);
   CB_RemoveUnderscores->setObjectName(QStringLiteral("CB_RemoveUnderscores"));
-  CB_RemoveUnderscores->setGeometry(134, 12, 92, 19);
+  CB_RemoveUnderscores->setGeometry(122, 12, 106, 19);
   Btn_OK = new QPushButton(QStringLiteral("OK"), this);
   Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-  Btn_OK->setGeometry(138, 66, 80, 26);
+  Btn_OK->setGeometry(134, 66, 88, 26);
   Btn_Cancel = new QPushButton(QStringLiteral("Abbrechen"), this);
   Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
-  Btn_Cancel->setGeometry(138, 98, 80, 26);
+  Btn_Cancel->setGeometry(134, 98, 88, 26);
 
   // No language is preset, so OK waits for one.
   Btn_OK->setEnabled(false);
