@@ -2,8 +2,10 @@
 """Chooses the German patterns the pattern file leaves out: the full set
 needs more trie entries than the file holds. Leaves out only patterns that
 decide no break of any word in one half of a German word list (every second
-word), fewest matched words first, until the trie fits; reports the change
-on the other half. Writes the chosen patterns, one a line.
+word), those that free the most trie nodes and are found in the fewest
+words first, until the trie fits; reports the change on the other half.
+Writes the chosen patterns, one a line. The word list is Debian's wngerman
+(/usr/share/dict/ngerman), which scripts/hyphen-quality.sh installs.
 
 usage: prune_german.py dehyphn.tex wordlist out.txt"""
 
@@ -50,7 +52,10 @@ def main():
     half_a, half_b = words[0::2], words[1::2]
     full = hp.Matcher(patterns)
     decides, found = deciding(full, half_a)
-    candidates = sorted((k for k in patterns if k not in decides), key=lambda k: (found[k], k))
+    # Patterns that alone hold trie nodes free most entries; then the least found.
+    prefixes = collections.Counter(k[:i] for k in patterns for i in range(1, len(k) + 1))
+    own_nodes = {k: sum(1 for i in range(1, len(k) + 1) if prefixes[k[:i]] == 1) for k in patterns}
+    candidates = sorted((k for k in patterns if k not in decides), key=lambda k: (-own_nodes[k], found[k], k))
     print("%d patterns, %d decide no break in %d words" % (len(patterns), len(candidates), len(half_a)))
     # Leave out the fewest that make the trie fit, least found first.
     low, high = 0, len(candidates)
