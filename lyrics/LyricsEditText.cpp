@@ -67,47 +67,9 @@ std::string PositionText(const TSongStore& song, std::int32_t pos) {
   return SongPositionToMTC(song, pos);
 }
 
-// A TAB becomes a space and spaces up to the next stop (stops every `every`
-// characters); typographic apostrophes become "'".
-std::string ExpandTabs(std::string_view line, int every) {
-  std::string out;
-  out.reserve(line.size());
-  std::int64_t column = 1;  // 1-based character position of the next character
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\t') {
-      out += ' ';
-      ++column;
-      while ((column - 1) % every != 0) {
-        out += ' ';
-        ++column;
-      }
-      continue;
-    }
-    out += c;
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
-  }
-  return NormaliseApostrophes(out);
-}
-
 bool ContainsMark(std::string_view line) { return line.find(kNewLineMark) != std::string_view::npos; }
 
 // ---------------------------------------------------------------- plain parse
-
-// Plain step 3: leading blank lines go, runs of blank lines become one, and
-// trailing blank lines go, in one pass.
-std::vector<std::string> CleanPlainLines(std::vector<std::string> lines) {
-  std::vector<std::string> out;
-  out.reserve(lines.size());
-  std::size_t i = 0;
-  while (i < lines.size() && isBlankLine(lines[i])) ++i;
-  for (; i < lines.size(); ++i) {
-    if (out.size() >= 2 && isBlankLine(lines[i]) && isBlankLine(out.back())) continue;
-    out.push_back(std::move(lines[i]));
-  }
-  while (!out.empty() && isBlankLine(out.back())) out.pop_back();
-  return out;
-}
 
 void AddEntry(AHyphens& list, std::string text) {
   THyphens h;
@@ -387,6 +349,40 @@ std::size_t TextBytes(const std::vector<std::string>& lines) {
 
 }  // namespace
 
+std::string ExpandTabs(std::string_view line, int every) {
+  std::string out;
+  out.reserve(line.size());
+  std::int64_t column = 1;  // 1-based character position of the next character
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      out += ' ';
+      ++column;
+      while ((column - 1) % every != 0) {
+        out += ' ';
+        ++column;
+      }
+      continue;
+    }
+    out += c;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+  }
+  return NormaliseApostrophes(out);
+}
+
+std::vector<std::string> CleanBlankLines(std::vector<std::string> lines) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  std::size_t i = 0;
+  while (i < lines.size() && isBlankLine(lines[i])) ++i;
+  for (; i < lines.size(); ++i) {
+    if (out.size() >= 2 && isBlankLine(lines[i]) && isBlankLine(out.back())) continue;
+    out.push_back(std::move(lines[i]));
+  }
+  while (!out.empty() && isBlankLine(out.back())) out.pop_back();
+  return out;
+}
+
 std::string EscapeSyllable(std::string_view text) {
   std::string out(text);
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -511,7 +507,7 @@ TEditParse ParseEditorText(const TSongStore& song, int mode, std::vector<std::st
   TEditParse out;
   std::vector<std::int64_t> pos;
   if (mode == emPlain) {
-    lines = CleanPlainLines(std::move(lines));
+    lines = CleanBlankLines(std::move(lines));
     for (std::string& line : lines)
       if (line.find_first_of("\t`\xC2\xE2") != std::string::npos) line = ExpandTabs(line, 5);
     out.Lines = lines;
