@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -208,6 +210,14 @@ TEST_F(TextEditFormTest, EditWithMtcShowsPositionLinesAndEscapeCancels) {
   Item("MMT_Edit")->trigger();
   editor->close();
   ExpectRestoredMenus();
+}
+
+TEST_F(TextEditFormTest, MemoLinesKeepNoBreakSpacesAndEndAtLineSeparators) {
+  editor->Memo->setPlainText(QString::fromUtf8("no\u00A0way\u2028next\n\tx"));
+  EXPECT_EQ(editor->MemoLines(), (Lines{"no\xC2\xA0way", "next", "\tx"}));
+  const QFontMetricsF metrics(editor->Memo->font());
+  EXPECT_DOUBLE_EQ(editor->Memo->tabStopDistance(), metrics.horizontalAdvance(QLatin1Char(' ')) * 4);
+  EXPECT_TRUE(QFontInfo(editor->Memo->font()).fixedPitch());
 }
 
 TEST_F(TextEditFormTest, OkOnTheTextAsWrittenKeepsLyricEventsAndPositions) {
