@@ -92,11 +92,11 @@ void TTextEditForm::SetMemoLines(const std::vector<std::string>& lines) {
 }
 
 void TTextEditForm::ShowWindow(int tag) {
-  Memo->setFocus();
   Tag = tag;
   show();
   raise();
   activateWindow();
+  Memo->setFocus();
 }
 
 void TTextEditForm::ShowPlain(const std::string& text, int caret, int firstVisibleLine, const QFont& font) {
