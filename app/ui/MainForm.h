@@ -133,6 +133,11 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_SaveAsClick();
   void MMT_EditClick();
   void MMT_EditMTCClick();
+  // Load TXT (tag 1) and Load RTF (tag 2).
+  void MMT_LoadTXTClick(int tag);
+  // The lyrics as a text file: Save asks for a name once per song.
+  void MMT_SaveTextClick();
+  void MMT_SaveTextAsClick();
   void AutoloadTimerTimer();
 
  protected:
@@ -160,6 +165,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void UpdateRecentFiles();
   void ShowRecentFiles();
   bool SaveAs(const std::string& fileName, int fileTypeIndex);
+  bool SaveText(const std::string& fileName);
   std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
@@ -188,6 +194,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool editingText_ = false;
   bool querryForRules_ = false;
   std::string textFileName_;
+  std::string lastTextPath_;
   std::int32_t songLength_ = 0;
   std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
                XFChordsFormHeight_ = 480;

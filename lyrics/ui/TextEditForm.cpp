@@ -1,6 +1,8 @@
 #include "lyrics/ui/TextEditForm.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -61,9 +63,12 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
 
 void TTextEditForm::SetMemoFont(const QFont& font) {
   QFont fixed = font;
-  if (!QFontInfo(fixed).fixedPitch()) fixed.setStyleHint(QFont::TypeWriter);
+  if (!QFontInfo(fixed).fixedPitch()) {
+    fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pointSizeF() > 0) fixed.setPointSizeF(font.pointSizeF());
+  }
   Memo->setFont(fixed);
-  Memo->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')) * 4);
+  Memo->setTabStopDistance(QFontMetricsF(Memo->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
 }
 
 std::vector<std::string> TTextEditForm::MemoLines() const {
@@ -86,11 +91,11 @@ void TTextEditForm::SetMemoLines(const std::vector<std::string>& lines) {
 }
 
 void TTextEditForm::ShowWindow(int tag) {
-  Memo->setFocus();
   Tag = tag;
   show();
   raise();
   activateWindow();
+  Memo->setFocus();
 }
 
 void TTextEditForm::ShowPlain(const std::string& text, int caret, int firstVisibleLine, const QFont& font) {
