@@ -58,7 +58,7 @@ void BM_ImportAllChannels(benchmark::State& state) {
   TImportChoice choice;
   choice.Channels.fill(true);
   for (auto _ : state) {
-    TImportResult r = ImportChords(song, a, choice);
+    TChordImportResult r = ImportChords(song, a, choice);
     benchmark::DoNotOptimize(r.XFNewArray.size());
   }
 }
@@ -75,7 +75,7 @@ void BM_ImportFarEnd(benchmark::State& state) {
   TImportChoice choice;
   choice.Channels.fill(true);
   for (auto _ : state) {
-    TImportResult r = ImportChords(song, a, choice);
+    TChordImportResult r = ImportChords(song, a, choice);
     benchmark::DoNotOptimize(r.XFNewArray.size());
   }
 }

@@ -169,9 +169,9 @@ TChannelAnalysis AnalyseChannels(TSongStore& song, bool handOverPattern) {
   return out;
 }
 
-TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analysis,
+TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analysis,
                            const TImportChoice& choice) {
-  TImportResult result;
+  TChordImportResult result;
   const auto& channels = analysis.ChordsOnChannel;
   if (std::none_of(choice.Channels.begin(), choice.Channels.end(), [](bool b) { return b; })) {
     result.Outcome = TImportOutcome::NoChannel;

@@ -68,7 +68,7 @@ struct TImportChoice {
 
 enum class TImportOutcome { Imported, NoChannel, NoUsableChords, TooFewChords, NoChords };
 
-struct TImportResult {
+struct TChordImportResult {
   TImportOutcome Outcome = TImportOutcome::NoChannel;
   std::int32_t SourceChannel = -1;
   std::vector<TMeasureRec> MeasuresArray;
@@ -77,7 +77,7 @@ struct TImportResult {
 
 // Fixes one chord per beat from the analysis and turns the chord changes
 // into XF chord data. Reads the song, changes nothing in it.
-TImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analysis,
+TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& analysis,
                            const TImportChoice& choice);
 
 // The message of an outcome other than Imported, in the song's language.

@@ -64,7 +64,7 @@ AXFArrayRec ImportAllChannels(TSongStore& song, bool handOverPattern) {
   choice.Channels.fill(true);
   choice.BassNoteChannel = analysis.BassChannel >= 0 && analysis.BassChannel != 9 ? analysis.BassChannel : 1;
   choice.Spelling = {true, false};
-  TImportResult result = ImportChords(song, analysis, choice);
+  TChordImportResult result = ImportChords(song, analysis, choice);
   return std::move(result.XFNewArray);
 }
 

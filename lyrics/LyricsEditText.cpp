@@ -63,51 +63,18 @@ void Unescape(std::string& s) {
 // What the event will hold: characters Windows-1252 lacks show as "?" now.
 std::string AsStored(std::string_view text) { return Cp1252ToUtf8(Utf8ToCp1252(text)); }
 
-std::string PositionText(const TSongStore& song, std::int32_t pos) {
-  return SongPositionToMTC(song, pos);
+void StoreTexts(AHyphens& list) {
+  for (THyphens& h : list)
+    if (!IsLineBreak(h.Text)) h.Text = AsStored(h.Text);
 }
 
-// A TAB becomes a space and spaces up to the next stop (stops every `every`
-// characters); typographic apostrophes become "'".
-std::string ExpandTabs(std::string_view line, int every) {
-  std::string out;
-  out.reserve(line.size());
-  std::int64_t column = 1;  // 1-based character position of the next character
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == '\t') {
-      out += ' ';
-      ++column;
-      while ((column - 1) % every != 0) {
-        out += ' ';
-        ++column;
-      }
-      continue;
-    }
-    out += c;
-    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
-  }
-  return NormaliseApostrophes(out);
+std::string PositionText(const TSongStore& song, std::int32_t pos) {
+  return SongPositionToMTC(song, pos);
 }
 
 bool ContainsMark(std::string_view line) { return line.find(kNewLineMark) != std::string_view::npos; }
 
 // ---------------------------------------------------------------- plain parse
-
-// Plain step 3: leading blank lines go, runs of blank lines become one, and
-// trailing blank lines go, in one pass.
-std::vector<std::string> CleanPlainLines(std::vector<std::string> lines) {
-  std::vector<std::string> out;
-  out.reserve(lines.size());
-  std::size_t i = 0;
-  while (i < lines.size() && isBlankLine(lines[i])) ++i;
-  for (; i < lines.size(); ++i) {
-    if (out.size() >= 2 && isBlankLine(lines[i]) && isBlankLine(out.back())) continue;
-    out.push_back(std::move(lines[i]));
-  }
-  while (!out.empty() && isBlankLine(out.back())) out.pop_back();
-  return out;
-}
 
 void AddEntry(AHyphens& list, std::string text) {
   THyphens h;
@@ -117,8 +84,8 @@ void AddEntry(AHyphens& list, std::string text) {
 
 void AddBreak(AHyphens& list) { AddEntry(list, kLineBreak); }
 
-// Plain step 5b: a "-" between syllables is dropped, the first space after a
-// word stays with it, further spaces lead the next syllable.
+// A plain line into syllables: a "-" between syllables is dropped, the first
+// space after a word stays with it, further spaces lead the next syllable.
 void SplitSyllables(const std::string& line, AHyphens& list) {
   const std::size_t L = line.size();
   auto at = [&line](std::size_t j) { return line[j - 1]; };  // 1-based
@@ -213,8 +180,9 @@ std::vector<TShownEntry> ShownOldList(const TSongStore& song) {
   return old;
 }
 
-// Plain step 6: new entries keep the positions of unchanged old ones; a short
-// changed stretch is spread between its neighbours; the rest is parked.
+// Plain text carries no positions: new entries keep the positions of
+// unchanged old ones, a short changed stretch is spread between its
+// neighbours, the rest is parked at the song's end.
 void AlignPlain(const TSongStore& song, const AHyphens& list, std::vector<std::int64_t>& pos) {
   const std::vector<TShownEntry> old = ShownOldList(song);
   const auto n = static_cast<std::int64_t>(list.size());
@@ -290,7 +258,8 @@ std::vector<std::string> CleanPositionLines(std::vector<std::string> lines, int 
   return out;
 }
 
-// Position step 4; false with `invalid` set at the first unreadable line.
+// One entry per position line; false with `invalid` set at the first
+// unreadable line.
 bool BuildPositionList(const TSongStore& song, const std::vector<std::string>& lines, int w,
                        AHyphens& list, std::vector<std::int64_t>& pos, std::int32_t& invalid) {
   list.reserve(lines.size() + 1);
@@ -331,7 +300,7 @@ bool BuildPositionList(const TSongStore& song, const std::vector<std::string>& l
 
 // ---------------------------------------------------------------- both modes
 
-// Step 6c: the title at 108, the line break after it at 112, and a run of
+// Header ticks: the title at 108, the line break after it at 112, and a run of
 // line breaks from entry 2 just before the entry that follows it. Only
 // entries of the list are read or written.
 void PlaceHeader(const AHyphens& list, std::vector<std::int64_t>& pos) {
@@ -356,18 +325,14 @@ void PlaceHeader(const AHyphens& list, std::vector<std::int64_t>& pos) {
   }
 }
 
-// Step 6e: a syllable earlier than its predecessor moves 4 ticks after it.
+// The order rule: a syllable earlier than its predecessor moves 4 ticks after it.
 void OrderPositions(std::vector<std::int64_t>& pos) {
   for (std::size_t i = 1; i < pos.size(); ++i)
     if (pos[i] < pos[i - 1]) pos[i] = pos[i - 1] + 4;
 }
 
 void Finalise(const TSongStore& song, AHyphens& list, const std::vector<std::int64_t>& pos) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    THyphens& h = list[i];
-    if (!IsLineBreak(h.Text)) h.Text = AsStored(h.Text);
-    h.SongPosition = Saturate(pos[i]);
-  }
+  for (std::size_t i = 0; i < list.size(); ++i) list[i].SongPosition = Saturate(pos[i]);
   THyphens closing;
   closing.Text = kLineBreak;
   closing.SongPosition = Saturate(std::int64_t{song.MaxSongPosition} + 100000);
@@ -386,6 +351,40 @@ std::size_t TextBytes(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
+
+std::string ExpandTabs(std::string_view line, int every) {
+  std::string out;
+  out.reserve(line.size());
+  std::int64_t column = 1;  // 1-based character position of the next character
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (c == '\t') {
+      out += ' ';
+      ++column;
+      while ((column - 1) % every != 0) {
+        out += ' ';
+        ++column;
+      }
+      continue;
+    }
+    out += c;
+    if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++column;
+  }
+  return NormaliseApostrophes(out);
+}
+
+std::vector<std::string> CleanBlankLines(std::vector<std::string> lines) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  std::size_t i = 0;
+  while (i < lines.size() && isBlankLine(lines[i])) ++i;
+  for (; i < lines.size(); ++i) {
+    if (out.size() >= 2 && isBlankLine(lines[i]) && isBlankLine(out.back())) continue;
+    out.push_back(std::move(lines[i]));
+  }
+  while (!out.empty() && isBlankLine(out.back())) out.pop_back();
+  return out;
+}
 
 std::string EscapeSyllable(std::string_view text) {
   std::string out(text);
@@ -511,12 +510,13 @@ TEditParse ParseEditorText(const TSongStore& song, int mode, std::vector<std::st
   TEditParse out;
   std::vector<std::int64_t> pos;
   if (mode == emPlain) {
-    lines = CleanPlainLines(std::move(lines));
+    lines = CleanBlankLines(std::move(lines));
     for (std::string& line : lines)
       if (line.find_first_of("\t`\xC2\xE2") != std::string::npos) line = ExpandTabs(line, 5);
     out.Lines = lines;
     if (lines.size() < 2) return out;
     out.Hyphens = BuildPlainList(lines);
+    StoreTexts(out.Hyphens);
     pos.assign(out.Hyphens.size(), 0);
     AlignPlain(song, out.Hyphens, pos);
   } else if (mode == emPositions) {
@@ -528,6 +528,7 @@ TEditParse ParseEditorText(const TSongStore& song, int mode, std::vector<std::st
       out.Hyphens.clear();
       return out;
     }
+    StoreTexts(out.Hyphens);
   } else {
     out.Lines = std::move(lines);
     return out;

@@ -33,6 +33,14 @@ inline constexpr std::size_t kMaxEditorTextBytes = 1u << 20;
 // becomes "_", every "-" becomes "=".
 std::string EscapeSyllable(std::string_view text);
 
+// Leading and trailing blank lines go, and from the third line on a blank
+// line after a blank line, in one pass.
+std::vector<std::string> CleanBlankLines(std::vector<std::string> lines);
+
+// Each TAB becomes spaces up to the next stop (every `every` characters);
+// typographic apostrophes become "'".
+std::string ExpandTabs(std::string_view line, int every);
+
 // Characters of the position-text prefix (position text plus one space).
 int PositionPrefixWidth(const TSongStore& song);
 

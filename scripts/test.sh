@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and every test: the main build (warnings as errors), the song
-# tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
+# and lyrics tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a short
 # fuzz run of the MIDI file reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,8 +17,8 @@ echo "== tests"
 echo "== sanitizer build"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DLYRIVO_SANITIZE=ON \
   -DLYRIVO_GUI=OFF -DLYRIVO_PLAYBACK=OFF -DLYRIVO_BENCH=OFF -DLYRIVO_WERROR=ON >/dev/null
-cmake --build build-asan --target song_tests
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -L song --timeout 900) \
+cmake --build build-asan --target song_tests lyrics_tests
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" -L "song|lyrics" --timeout 900) \
   | tee "$logs/asan.txt"
 
 if ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then

@@ -70,4 +70,29 @@ std::optional<std::string> TQtFileDialogs::ChooseFolder(QWidget* parent, const s
   return chosen.toStdString();
 }
 
+std::optional<std::string> TQtFileDialogs::OpenTextFile(QWidget* parent, const std::string& folder,
+                                                         int filterTag) {
+  QFileDialog dialog(parent, QStringLiteral(" Text-Datei öffnen"), QString::fromStdString(folder));
+  const QString text = QStringLiteral("Text Dateien (*.txt)");
+  const QString rtf = QStringLiteral("RTF Dateien (*.rtf)");
+  dialog.setNameFilters({text, rtf, QStringLiteral("Alle Dateien (*)")});
+  dialog.selectNameFilter(filterTag == 2 ? rtf : text);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
+std::optional<std::string> TQtFileDialogs::SaveTextFile(QWidget* parent, const std::string& folder,
+                                                         const std::string& fileName) {
+  QFileDialog dialog(parent, QStringLiteral(" Datei speichern"), QString::fromStdString(folder));
+  dialog.setNameFilters({QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")});
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.selectFile(QString::fromStdString(fileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().constFirst().toStdString();
+}
+
 }  // namespace lyrivo

@@ -35,6 +35,11 @@ class IFileDialogs {
     (void)folder;
     return std::nullopt;
   }
+  // Lyrics text files: `filterTag` 1 offers text files first, 2 RTF files.
+  virtual std::optional<std::string> OpenTextFile(QWidget*, const std::string&, int) { return std::nullopt; }
+  virtual std::optional<std::string> SaveTextFile(QWidget*, const std::string&, const std::string&) {
+    return std::nullopt;
+  }
 };
 
 class TQtMessageBoxes final : public IMessageBoxes {
@@ -49,6 +54,9 @@ class TQtFileDialogs final : public IFileDialogs {
   std::optional<TSaveChoice> SaveMidiFile(QWidget* parent, const std::string& folder,
                                           const std::string& fileName, int fileTypeIndex) override;
   std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& folder) override;
+  std::optional<std::string> OpenTextFile(QWidget* parent, const std::string& folder, int filterTag) override;
+  std::optional<std::string> SaveTextFile(QWidget* parent, const std::string& folder,
+                                          const std::string& fileName) override;
 };
 
 }  // namespace lyrivo

@@ -43,6 +43,7 @@
 #include "app/ui/MultiFileForm.h"
 #include "app/ui/XFInfoForm.h"
 #include "lyrics/LyricsEditText.h"
+#include "lyrics/LyricsImport.h"
 #include "lyrics/ui/TextEditForm.h"
 #include "app/ui/AboutForm.h"
 #include "app/ui/Appearance.h"
@@ -234,8 +235,9 @@ void TMainForm::FormCreate() {
   // Folders and the settings file.
   if (!options_.VersionRoot.empty()) versionRoot_ = options_.VersionRoot;
   applicationPath_ = options_.ApplicationFolder.empty()
-                         ? QCoreApplication::applicationDirPath().toStdString() + "/"
+                         ? QCoreApplication::applicationDirPath().toStdString()
                          : options_.ApplicationFolder;
+  if (applicationPath_.back() != '/') applicationPath_ += '/';
   std::string documents = options_.DocumentsFolder;
   if (documents.empty()) {
     documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
@@ -265,6 +267,7 @@ void TMainForm::FormCreate() {
   XFChordsFormHeight_ = stored_.XFChordsFormHeight;
   lastMidifilesList_ = stored_.LastMidifilesList;
   lastMidiPathSource_ = stored_.LastMidiPathSource;
+  lastTextPath_ = stored_.LastTextPath;
   song_.Settings.CopyrightString = stored_.CopyrightString;
   song_.Settings.MelodyChannel = stored_.MelodyChannel;
   song_.Settings.PlaybackSpeed = stored_.PlaybackSpeed;
@@ -488,6 +491,10 @@ void TMainForm::BuildMenus() {
     connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditClick);
   for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"})
     connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditMTCClick);
+  connect(MenuAction(Q("MMT_LoadTXT")), &QAction::triggered, this, [this] { MMT_LoadTXTClick(1); });
+  connect(MenuAction(Q("MMT_LoadRTF")), &QAction::triggered, this, [this] { MMT_LoadTXTClick(2); });
+  connect(MenuAction(Q("MMT_Save")), &QAction::triggered, this, &TMainForm::MMT_SaveTextClick);
+  connect(MenuAction(Q("MMT_SaveAs")), &QAction::triggered, this, &TMainForm::MMT_SaveTextAsClick);
 
   const std::pair<const char*, void (TMainForm::*)()> timing[] = {
       {"MMT_HideNote", &TMainForm::MMT_HideNoteClick},
@@ -1202,6 +1209,62 @@ void TMainForm::UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer) 
       break;
     }
   }
+}
+
+void TMainForm::MMT_LoadTXTClick(int tag) {
+  if (!song_.MidiFileLoaded) return;
+  const auto chosen = fileDialogs_->OpenTextFile(this, lastTextPath_, tag);
+  if (!chosen) return;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string folder = FolderOf(*chosen);
+  if (folder != lastTextPath_) {
+    lastTextPath_ = folder;
+    settings_.WriteStrToIniFile(SettingsSection, "LastTextPath", folder);
+  }
+  const TImportResult imported = ImportLyricsFile(*chosen);
+  QGuiApplication::restoreOverrideCursor();
+  const bool german = song_.Settings.German();
+  switch (imported.Status) {
+    case TImportStatus::Ok:
+      break;
+    case TImportStatus::Empty:
+      messages_->Information(this, EmptyFileMessage(*chosen, german));
+      return;
+    case TImportStatus::TooLarge:
+      messages_->Information(this, FileTooLargeMessage(*chosen, german));
+      return;
+    case TImportStatus::Unreadable:
+      return;
+  }
+  textEditForm_->ShowImported(imported.Lines);
+  SetEditingMenuState(emPlain, false);
+  editingText_ = true;
+  querryForRules_ = true;
+}
+
+bool TMainForm::SaveText(const std::string& fileName) {
+  if (SaveLyricsFile(song_, fileName).Ok()) return true;
+  messages_->Information(this, Text("Error saving text file", "Fehler beim Speichern der Textdatei") + "\r" +
+                                   NameOf(fileName));
+  return false;
+}
+
+void TMainForm::MMT_SaveTextClick() {
+  if (!song_.MidiFileLoaded) return;
+  if (textFileName_.empty()) {
+    MMT_SaveTextAsClick();
+  } else {
+    SaveText(textFileName_);
+  }
+}
+
+void TMainForm::MMT_SaveTextAsClick() {
+  if (!song_.MidiFileLoaded) return;
+  std::string name = NameOf(song_.MidiFileName);
+  if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
+  const auto chosen = fileDialogs_->SaveTextFile(this, lastTextPath_, name + ".txt");
+  if (!chosen) return;
+  if (SaveText(*chosen)) textFileName_ = *chosen;
 }
 
 // ---------------------------------------------------------------- closing

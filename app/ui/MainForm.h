@@ -197,6 +197,11 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMXFC_XFInfoHeaderClick();
   void MMT_EditClick();
   void MMT_EditMTCClick();
+  // Load TXT (tag 1) and Load RTF (tag 2).
+  void MMT_LoadTXTClick(int tag);
+  // The lyrics as a text file: Save asks for a name once per song.
+  void MMT_SaveTextClick();
+  void MMT_SaveTextAsClick();
   void AutoloadTimerTimer();
   void MMT_HideNoteClick();
   void MMT_UndoHideNoteClick();
@@ -253,6 +258,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MarkStyle(std::int32_t styleIndex);
   bool OpenUrl(const QUrl& url);
   void UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer);
+  bool SaveText(const std::string& fileName);
   std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
@@ -282,6 +288,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool editingText_ = false;
   bool querryForRules_ = false;
   std::string textFileName_;
+  std::string lastTextPath_;
   std::int32_t songLength_ = 0;
   std::int32_t StyleIndex_ = 11;
   std::int32_t ScaleIndex_ = 1;

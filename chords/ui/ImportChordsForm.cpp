@@ -169,7 +169,7 @@ void TImportChordsForm::Btn_ImportClick() {
     choice.Channels[static_cast<std::size_t>(n)] = CB_MidiChannel[static_cast<std::size_t>(n)]->isChecked();
   choice.BassNoteChannel = CheckedBassRadio();
   choice.Spelling = {CB_Flat->isChecked(), song.Settings.UseGermanChords};
-  TImportResult result = ImportChords(song, Analysis, choice);
+  TChordImportResult result = ImportChords(song, Analysis, choice);
   if (result.Outcome != TImportOutcome::Imported) {
     // A refusal before the grid leaves the last import as it was.
     if (result.Outcome == TImportOutcome::NoChords) {

@@ -1,6 +1,8 @@
 #include "lyrics/ui/TextEditForm.h"
 
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -45,8 +47,6 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
   Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
   Btn_Hyphenate = new QPushButton(QStringLiteral("Silbentrennung"), ButtonsPanel);
   Btn_Hyphenate->setObjectName(QStringLiteral("Btn_Hyphenate"));
-  // The hyphenation window is not part of this build.
-  Btn_Hyphenate->setEnabled(false);
   // Return belongs to the memo, not to a default button.
   for (QPushButton* b : {Btn_Save, Btn_Cancel, Btn_Hyphenate}) b->setAutoDefault(false);
   buttons->addWidget(Btn_Hyphenate);
@@ -58,13 +58,17 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
   connect(Btn_Save, &QPushButton::clicked, this, &TTextEditForm::Btn_SaveClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &TTextEditForm::Btn_CancelClick);
   connect(Btn_Hyphenate, &QPushButton::clicked, this, &TTextEditForm::Btn_HyphenateClick);
+  HyphenationForm = new THyphenationForm(main_, this);
 }
 
 void TTextEditForm::SetMemoFont(const QFont& font) {
   QFont fixed = font;
-  if (!QFontInfo(fixed).fixedPitch()) fixed.setStyleHint(QFont::TypeWriter);
+  if (!QFontInfo(fixed).fixedPitch()) {
+    fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (font.pointSizeF() > 0) fixed.setPointSizeF(font.pointSizeF());
+  }
   Memo->setFont(fixed);
-  Memo->setTabStopDistance(QFontMetricsF(fixed).horizontalAdvance(QLatin1Char(' ')) * 4);
+  Memo->setTabStopDistance(QFontMetricsF(Memo->font()).horizontalAdvance(QLatin1Char(' ')) * 4);
 }
 
 std::vector<std::string> TTextEditForm::MemoLines() const {
@@ -87,11 +91,11 @@ void TTextEditForm::SetMemoLines(const std::vector<std::string>& lines) {
 }
 
 void TTextEditForm::ShowWindow(int tag) {
-  Memo->setFocus();
   Tag = tag;
   show();
   raise();
   activateWindow();
+  Memo->setFocus();
 }
 
 void TTextEditForm::ShowPlain(const std::string& text, int caret, int firstVisibleLine, const QFont& font) {
@@ -158,12 +162,16 @@ void TTextEditForm::Btn_CancelClick() {
   Close();
 }
 
-void TTextEditForm::Btn_HyphenateClick() {
-  // Opens the hyphenation window once it is part of the build.
-}
+void TTextEditForm::Btn_HyphenateClick() { HyphenationForm->OpenOver(this, hyphenationTarget_); }
+
+QPlainTextEdit* TTextEditForm::THyphenationTarget::Memo() const { return editor_.Memo; }
+
+bool TTextEditForm::THyphenationTarget::PlainMode() const { return editor_.Tag == emPlain; }
 
 void TTextEditForm::Close() {
   Tag = emClosed;
+  // Left open, its OK would rewrite whatever the editor shows next.
+  HyphenationForm->close();
   shownLines_.clear();
   hasShownLines_ = false;
   hide();

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "lyrics/ui/HyphenationForm.h"
+
 class QFont;
 class QPlainTextEdit;
 class QPushButton;
@@ -53,6 +55,8 @@ class TTextEditForm final : public QDialog {
   QPushButton* Btn_Save = nullptr;
   QPushButton* Btn_Cancel = nullptr;
   QPushButton* Btn_Hyphenate = nullptr;
+  // Created with the editor and kept as long; opened by Btn_Hyphenate.
+  THyphenationForm* HyphenationForm = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -63,7 +67,19 @@ class TTextEditForm final : public QDialog {
   void ShowWindow(int tag);
   void Close();
 
+  // What the hyphenation window edits: the memo, in plain mode only.
+  class THyphenationTarget final : public IHyphenationTarget {
+   public:
+    explicit THyphenationTarget(const TTextEditForm& editor) : editor_(editor) {}
+    QPlainTextEdit* Memo() const override;
+    bool PlainMode() const override;
+
+   private:
+    const TTextEditForm& editor_;
+  };
+
   TMainForm& main_;
+  THyphenationTarget hyphenationTarget_{*this};
   // The lines as the edit command wrote them; OK on the same text keeps the
   // syllables as they are.
   std::vector<std::string> shownLines_;

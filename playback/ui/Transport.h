@@ -24,7 +24,8 @@ namespace lyrivo {
 class TMainForm;
 
 struct TTransportOptions {
-  // The lyrics are being edited in the view (keys and highlight pass by).
+  // The lyrics editor is open (keys and highlight pass by); by default the
+  // main window's edit mode.
   std::function<bool()> EditingText;
   // Writes tapped syllable times back after a recording.
   std::function<void()> WriteBackTappedTimes;

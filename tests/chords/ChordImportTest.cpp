@@ -49,7 +49,7 @@ TImportChoice All() {
   return c;
 }
 
-std::vector<std::string> Written(const TImportResult& r) {
+std::vector<std::string> Written(const TChordImportResult& r) {
   std::vector<std::string> out;
   for (const TXFArrayRec& x : r.XFNewArray) out.push_back(x.Chord + "@" + std::to_string(x.TickPosition));
   return out;
@@ -161,7 +161,7 @@ TEST(ChordImport, SourceChannelAndRefusals) {
   for (const Case& c : cases) {
     TImportChoice choice;
     for (int n : c.Checked) choice.Channels[static_cast<std::size_t>(n)] = true;
-    const TImportResult r = ImportChords(song, a, choice);
+    const TChordImportResult r = ImportChords(song, a, choice);
     EXPECT_EQ(r.Outcome, c.Outcome) << c.What;
     EXPECT_EQ(r.SourceChannel, c.Source) << c.What;
   }
@@ -197,7 +197,7 @@ TEST(ChordImport, BeatWindowTakesTheLongestShare) {
     TChannelAnalysis a;
     a.ChordsOnChannel[0] = c.Chords;
     a.ChordsOnChannel[0].Coverage = song.MaxSongPosition;  // the source whatever it holds
-    const TImportResult r = ImportChords(song, a, All());
+    const TChordImportResult r = ImportChords(song, a, All());
     ASSERT_GE(r.MeasuresArray.size(), 2u) << c.What;
     EXPECT_EQ(r.MeasuresArray[1].Beats[0].TicksLeft, 1920);
     // Later beats may take the chord too; only beat 1 of bar 2 counts.
@@ -233,7 +233,7 @@ TEST(ChordImport, ChordChangesOnly) {
     TChannelAnalysis a;
     a.ChordsOnChannel[0] = c.Chords;
     a.ChordsOnChannel[0].Coverage = song.MaxSongPosition;
-    const TImportResult r = ImportChords(song, a, All());
+    const TChordImportResult r = ImportChords(song, a, All());
     EXPECT_EQ(Written(r), c.Expected) << c.What;
     EXPECT_EQ(r.Outcome, c.Expected.empty() ? TImportOutcome::NoChords : TImportOutcome::Imported) << c.What;
   }
@@ -250,7 +250,7 @@ TEST(ChordImport, EmptyBeatsFromOtherChannelsTheLastWins) {
   a.ChordsOnChannel[7] = Channel({{"G", 0, 3840}});
   TImportChoice choice;
   for (int n : {0, 3, 5}) choice.Channels[static_cast<std::size_t>(n)] = true;
-  const TImportResult r = ImportChords(song, a, choice);
+  const TChordImportResult r = ImportChords(song, a, choice);
   EXPECT_EQ(r.SourceChannel, 3);
   EXPECT_EQ(Written(r), (std::vector<std::string>{"C@0", "F@1920", "E@2400"}));
 }
@@ -265,7 +265,7 @@ TEST(ChordImport, LongBarsAndEighthBeats) {
     s.Finish(song, {{0, 255, 4}, {255 * 480, 4, 4}});
     TChannelAnalysis a;
     a.ChordsOnChannel[0] = Channel({{"C", 0, 255 * 480 + 3840}});
-    const TImportResult r = ImportChords(song, a, All());
+    const TChordImportResult r = ImportChords(song, a, All());
     ASSERT_GE(r.MeasuresArray.size(), 2u);
     ASSERT_EQ(r.MeasuresArray[0].Beats.size(), 255u);
     for (int g = 0; g < 255; ++g) EXPECT_EQ(r.MeasuresArray[0].Beats[static_cast<std::size_t>(g)].TicksLeft, g * 480);
@@ -281,7 +281,7 @@ TEST(ChordImport, LongBarsAndEighthBeats) {
     TChannelAnalysis a;
     a.ChordsOnChannel[0] = Channel({{"C", 0, 240}, {"D", 1440, 1530}, {"E", 1700, 1900}});
     a.ChordsOnChannel[0].Coverage = song.MaxSongPosition;
-    const TImportResult r = ImportChords(song, a, All());
+    const TChordImportResult r = ImportChords(song, a, All());
     ASSERT_EQ(r.MeasuresArray[0].Beats.size(), 6u);
     EXPECT_EQ(r.MeasuresArray[0].Beats[1].TicksLeft, 240);
     // D covers 90 of 240 ticks (more than 80); E 140 of beat 2 of bar 2.
@@ -320,7 +320,7 @@ TEST(ChordImport, BassNotesPerBar) {
     TImportChoice choice;
     choice.Channels[0] = true;
     choice.BassNoteChannel = 1;
-    const TImportResult r = ImportChords(song, a, choice);
+    const TChordImportResult r = ImportChords(song, a, choice);
     ASSERT_GT(r.MeasuresArray.size(), static_cast<std::size_t>(c.BarIndex)) << c.What;
     EXPECT_EQ(r.MeasuresArray[static_cast<std::size_t>(c.BarIndex)].BassStr, c.Bass) << c.What;
   }
@@ -339,7 +339,7 @@ TEST(ChordImport, HandedOverPatternsMakeSlashChords) {
     TImportChoice choice;
     choice.Channels[0] = true;
     choice.BassNoteChannel = 1;
-    const TImportResult r = ImportChords(song, a, choice);
+    const TChordImportResult r = ImportChords(song, a, choice);
     ASSERT_EQ(r.Outcome, TImportOutcome::Imported);
     if (!handOver) {
       // Without the pattern the bass tests see no notes: nothing changes.
@@ -364,7 +364,7 @@ TEST(ChordImport, FarEndSongIsBoundedByTheGrid) {
   s.Finish(song);
   TChannelAnalysis a;
   a.ChordsOnChannel[0] = Channel({{"C", 0, 2000}, {"D", 2000, INT32_MAX - 10}});
-  const TImportResult r = ImportChords(song, a, All());
+  const TChordImportResult r = ImportChords(song, a, All());
   std::size_t beats = 0;
   for (const TMeasureRec& m : r.MeasuresArray) beats += m.Beats.size();
   EXPECT_LE(beats, static_cast<std::size_t>(kMaxGridBeats) + 255);

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontInfo>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,11 +14,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
 #include "lyrics/LyricsEditText.h"
 #include "song/TimeMap.h"
@@ -56,6 +62,26 @@ class Player final : public IPlayerControl {
   int Stops = 0;
 };
 
+class TextDialogs final : public IFileDialogs {
+ public:
+  std::optional<std::string> OpenMidiFile(QWidget*, const std::string&) override { return std::nullopt; }
+  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string&, const std::string&, int) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> OpenTextFile(QWidget*, const std::string& folder, int tag) override {
+    Folders.push_back(folder);
+    Tags.push_back(tag);
+    return OpenAnswer;
+  }
+  std::optional<std::string> SaveTextFile(QWidget*, const std::string&, const std::string& name) override {
+    SaveNames.push_back(name);
+    return SaveAnswer;
+  }
+  std::optional<std::string> OpenAnswer, SaveAnswer;
+  std::vector<std::string> Folders, SaveNames;
+  std::vector<int> Tags;
+};
+
 // The lyric events of the lyrics track as (tick, bytes).
 std::vector<std::pair<std::int32_t, std::string>> LyricEvents(const TSongStore& song) {
   std::vector<std::pair<std::int32_t, std::string>> out;
@@ -90,6 +116,7 @@ class TextEditFormTest : public ::testing::Test {
     options.WorkArea = TWorkArea{0, 0, 1280, 800};
     options.Messages = &boxes;
     options.Player = &player;
+    options.FileDialogs = &dialogs;
     window = std::make_unique<TMainForm>(options);
     window->OpenFile(SongFile("song.mid"));
     editor = window->TextEditForm();
@@ -137,6 +164,7 @@ class TextEditFormTest : public ::testing::Test {
   test::TempDir dir;
   Boxes boxes;
   Player player;
+  TextDialogs dialogs;
   std::unique_ptr<TMainForm> window;
   TTextEditForm* editor = nullptr;
 };
@@ -153,7 +181,7 @@ TEST_F(TextEditFormTest, EditShowsThePlainFormWithTheCaretAfterTheCurrentSyllabl
   EXPECT_EQ(editor->Memo->textCursor().position(), 20);
   EXPECT_EQ(editor->Memo->lineWrapMode(), QPlainTextEdit::NoWrap);
   EXPECT_TRUE(editor->Btn_Hyphenate->isVisible());
-  EXPECT_FALSE(editor->Btn_Hyphenate->isEnabled());
+  EXPECT_TRUE(editor->Btn_Hyphenate->isEnabled());
   ExpectEditingMenus(emPlain);
 
   editor->Btn_Cancel->click();
@@ -182,6 +210,14 @@ TEST_F(TextEditFormTest, EditWithMtcShowsPositionLinesAndEscapeCancels) {
   Item("MMT_Edit")->trigger();
   editor->close();
   ExpectRestoredMenus();
+}
+
+TEST_F(TextEditFormTest, MemoLinesKeepNoBreakSpacesAndEndAtLineSeparators) {
+  editor->Memo->setPlainText(QString::fromUtf8("no\u00A0way\u2028next\n\tx"));
+  EXPECT_EQ(editor->MemoLines(), (Lines{"no\xC2\xA0way", "next", "\tx"}));
+  const QFontMetricsF metrics(editor->Memo->font());
+  EXPECT_DOUBLE_EQ(editor->Memo->tabStopDistance(), metrics.horizontalAdvance(QLatin1Char(' ')) * 4);
+  EXPECT_TRUE(QFontInfo(editor->Memo->font()).fixedPitch());
 }
 
 TEST_F(TextEditFormTest, OkOnTheTextAsWrittenKeepsLyricEventsAndPositions) {
@@ -250,6 +286,68 @@ TEST_F(TextEditFormTest, OpeningASongCancelsTheEditor) {
   window->OpenFile(SongFile("other.mid"));
   ExpectRestoredMenus();
   EXPECT_TRUE(Item("MMT_Edit")->isEnabled());
+}
+
+TEST_F(TextEditFormTest, LoadTxtFillsThePlainEditorAndOkAsksTheRulesOnce) {
+  const fs::path lyrics = dir.Write("Texts/lyrics.TXT", "\n\nNew Song\r\nSinger\r\n\r\n\r\nla\tla\r\n");
+  dialogs.OpenAnswer = lyrics.string();
+  window->SetQuerryForRules(false);
+  Item("MMT_Edit")->trigger();
+  Item("MMT_LoadTXT")->trigger();
+  EXPECT_EQ(dialogs.Tags, std::vector<int>{1});
+  EXPECT_EQ(editor->Tag, emPlain);
+  EXPECT_EQ(editor->windowTitle(), " Edit text");
+  EXPECT_EQ(editor->MemoLines(), (Lines{"New Song", "Singer", "", "la      la"}));
+  EXPECT_TRUE(window->QuerryForRules());
+  // The song's own Save items stay as the edit command left them.
+  EXPECT_FALSE(Item("MMF_Save")->isEnabled());
+  EXPECT_TRUE(Item("MMT_LoadRTF")->isEnabled());
+  EXPECT_EQ(window->SettingsStore().ReadStringFromIniFile(SettingsSection, "LastTextPath", ""),
+            (dir.Path() / "Texts").string() + "/");
+
+  editor->Btn_Save->click();
+  EXPECT_EQ(boxes.Asked.size(), 1u);
+  ExpectRestoredMenus();
+  EXPECT_EQ(window->Song().HyphenArray[0].Text, "New Song");
+
+  // From the same folder again: nothing is written to the settings file.
+  fs::remove(window->IniFileName());
+  dialogs.OpenAnswer = dir.Write("Texts/more.rtf", "{\\rtf1 A\\par B\\par C}").string();
+  Item("MMT_LoadRTF")->trigger();
+  EXPECT_EQ(dialogs.Tags.back(), 2);
+  EXPECT_EQ(dialogs.Folders.back(), (dir.Path() / "Texts").string() + "/");
+  EXPECT_FALSE(fs::exists(window->IniFileName()));
+  EXPECT_EQ(editor->MemoLines(), (Lines{"A", "B", "C"}));
+  EXPECT_TRUE(Item("MMF_Save")->isEnabled());
+  for (const char* name : {"MMT_Edit", "MMT_EditMTC", "MMT_Save", "PMT_Edit"}) EXPECT_FALSE(Item(name)->isEnabled()) << name;
+  EXPECT_TRUE(Item("MMT_LoadTXT")->isEnabled());
+  EXPECT_TRUE(window->EditingText());
+  editor->Btn_Cancel->click();
+}
+
+TEST_F(TextEditFormTest, AnEmptyTextFileGivesTheMessageAndNoEditor) {
+  const fs::path empty = dir.Write("blank.txt", "  \n\n \t\n");
+  dialogs.OpenAnswer = empty.string();
+  Item("MMT_LoadTXT")->trigger();
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0], "The file \"" + empty.string() + "\"\ris empty - converting aborted!");
+  EXPECT_EQ(editor->Tag, emClosed);
+  EXPECT_FALSE(window->EditingText());
+}
+
+TEST_F(TextEditFormTest, SaveAsksForTheTextFileNameOncePerSong) {
+  const fs::path target = dir.Path() / "out.txt";
+  dialogs.SaveAnswer = target.string();
+  Item("MMT_Save")->trigger();
+  Item("MMT_Save")->trigger();
+  EXPECT_EQ(dialogs.SaveNames, std::vector<std::string>{"song.txt"});
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Song\nArtist\none two three\nfour five six se-ven\n");
+  Item("MMT_SaveAs")->trigger();
+  EXPECT_EQ(dialogs.SaveNames.size(), 2u);
+  window->OpenFile(SongFile("other.mid"));
+  Item("MMT_Save")->trigger();
+  EXPECT_EQ(dialogs.SaveNames.back(), "other.txt");
 }
 
 }  // namespace
