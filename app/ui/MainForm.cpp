@@ -32,6 +32,9 @@
 #include <filesystem>
 #include <set>
 
+#include "app/ui/TransposeForm.h"
+#include "chords/XFChordsEditor.h"
+#include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -57,7 +60,8 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9", "MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC",
+    "MMXFC_ConvertBH", "MMXFC_ConvertHB", "MMXFC_Show"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -268,6 +272,9 @@ void TMainForm::FormCreate() {
   song_.SourceData.clear();
   view_.Clear();
   view_.LyricsLineLength.clear();  // no layout has run yet
+
+  transposeForm_ = new TEditTransposeForm(*this);
+  xfChordsForm_ = new TXFChordsForm(*this);
 }
 
 void TMainForm::BuildLayout() {
@@ -392,6 +399,15 @@ void TMainForm::BuildMenus() {
       {"MMXFC_XFInfoHeader", " XF Information Header", "", ""}};
   AddItems(chords, std::begin(moreChordItems), std::end(moreChordItems));
   MenuAction(QStringLiteral("MMXFC_Show"))->setCheckable(true);
+  const std::pair<const char*, void (TMainForm::*)()> chordCommands[] = {
+      {"MME_Transpose", &TMainForm::MME_TransposeClick},
+      {"MMXFC_Edit", &TMainForm::MMXFC_EditClick},
+      {"MMXFC_EditMTC", &TMainForm::MMXFC_EditMTCClick},
+      {"MMXFC_ConvertBH", &TMainForm::MMXFC_ConvertBHClick},
+      {"MMXFC_ConvertHB", &TMainForm::MMXFC_ConvertHBClick},
+      {"MMXFC_Show", &TMainForm::MMXFC_ShowClick}};
+  for (const auto& [name, handler] : chordCommands)
+    connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
 
   QMenu* style = AddMenu(bar, "MM_Style", "Styles");
   AddSubMenu(style, "MMS_StylesLight", "Hell");
@@ -418,7 +434,6 @@ void TMainForm::BuildMenus() {
   // The song's menus wait for a song; the style menus for their window.
   SetSongMenusEnabled(false);
   MenuAction(QStringLiteral("MM_Style"))->setEnabled(false);
-  MenuAction(QStringLiteral("MMXFC_Convert"))->setEnabled(false);
 
   displayMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(displayMemo_, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint& at) {
@@ -503,6 +518,90 @@ void TMainForm::RedrawLyrics() {
   ApplyDisplayText();
 }
 
+// ---------------------------------------------------------------- chord commands
+
+bool TMainForm::PauseForSongChange() {
+  if (options_.Player == nullptr || !options_.Player->Playing()) return false;
+  StopBeforeOpening();
+  return true;
+}
+
+void TMainForm::ResumePlayback() {
+  if (resumePlayback_) {
+    resumePlayback_();
+  } else if (options_.Player != nullptr) {
+    options_.Player->Play();
+  }
+}
+
+void TMainForm::SetResumePlayback(std::function<void()> play) { resumePlayback_ = std::move(play); }
+
+bool TMainForm::ShowXFChords() const { return MenuAction(QStringLiteral("MMXFC_Show"))->isChecked(); }
+
+void TMainForm::SetXFChordsFormRect(int left, int top, int width, int height) {
+  XFChordsFormLeft_ = left;
+  XFChordsFormTop_ = top;
+  XFChordsFormWidth_ = width;
+  XFChordsFormHeight_ = height;
+}
+
+void TMainForm::MME_TransposeClick() {
+  if (!song_.MidiFileLoaded) return;
+  const auto refuse = [this](const char* english, const char* german) {
+    messages_->Information(this, Text(std::string("Please, first close the \"") + english + "\" window!",
+                                      std::string("Bitte zuerst das Fenster \"") + german +
+                                          "\" schliessen!"));
+  };
+  if (ChordImportOpen()) return refuse("Import chords", "Akkorde importieren");
+  if (TextEditorOpen()) return refuse("Edit text", "Text bearbeiten");
+  if (xfChordsForm_->Tag() != 0) return refuse("Edit XF chords", "XF-Akkorde bearbeiten");
+  SetCommandEnabled("MME_Tempo", false);
+  transposeForm_->Open();
+}
+
+void TMainForm::MMXFC_EditClick() {
+  if (!song_.MidiFileLoaded) return;
+  if (editingText_) {
+    messages_->Information(this, Text("Please, first end the Edit mode!",
+                                      "Bitte zuerst den Bearbeitungsmodus beenden!"));
+    return;
+  }
+  if (song_.LyricsOnlyLines) {
+    messages_->Information(
+        this, Text("The Lyrics in this midifile are synchronized line wise!\rEditing the XF chords is not possible.",
+                   "Die Lyrics in diesem Midifile wurde zeilenweise synchronisiert!\rDamit ist die "
+                   "Bearbeitung der XF-Akkorde nicht möglich."));
+    return;
+  }
+  xfChordsForm_->OpenChordLines();
+}
+
+void TMainForm::MMXFC_EditMTCClick() {
+  if (song_.MidiFileLoaded) xfChordsForm_->OpenPositionText();
+}
+
+void TMainForm::RespellChords(bool toSharps) {
+  if (!song_.MidiFileLoaded || song_.XF_Counter <= 0) return;
+  const bool wasPlaying = PauseForSongChange();
+  RespellXFChords(song_, toSharps);
+  RedrawLyrics();
+  SelectHyphenAtPosition(PlayerTimePosition());
+  if (wasPlaying) ResumePlayback();
+}
+
+void TMainForm::MMXFC_ConvertBHClick() { RespellChords(true); }
+void TMainForm::MMXFC_ConvertHBClick() { RespellChords(false); }
+
+void TMainForm::MMXFC_ShowClick() {
+  // The item's check mark has already turned over; it is the setting.
+  settings_.WriteBoolToIniFile(SettingsSection, "ShowXFChords", ShowXFChords());
+  if (!song_.MidiFileLoaded) return;
+  const bool wasPlaying = PauseForSongChange();
+  RedrawLyrics();
+  SelectHyphenAtPosition(PlayerTimePosition());
+  if (wasPlaying) ResumePlayback();
+}
+
 // ---------------------------------------------------------------- hooks
 
 void TMainForm::ShowMessage(const std::string& text) { messages_->Information(this, text); }
@@ -549,7 +648,8 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   displayMemo_->clear();
   view_.Clear();
-  // The chord import, text editor and XF chords windows close here once they exist.
+  // The chord import and text editor windows close here once they exist.
+  xfChordsForm_->CloseForNewSong();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
     SetSongMenusEnabled(true);

@@ -43,6 +43,8 @@ class IPlayerControl {
   virtual void SetPosition(std::int32_t ms) = 0;
   virtual void MoveToPosition(std::int32_t ms) = 0;
   virtual void SetSongLength(std::int32_t ms) = 0;
+  // Resumes a playback paused for an edit (the transport installs its Play).
+  virtual void Play() {}
 };
 
 // Where the window finds its surroundings; empty fields mean the system's.
@@ -54,6 +56,9 @@ struct TMainFormOptions {
   IFileDialogs* FileDialogs = nullptr;  // null: Qt file dialogs
   IPlayerControl* Player = nullptr;     // null: no player
 };
+
+class TEditTransposeForm;
+class TXFChordsForm;
 
 class TMainForm final : public QMainWindow, public ISongHooks {
   Q_OBJECT
@@ -101,6 +106,28 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // the highlight.
   void RedrawLyrics();
 
+  // An edit of the song during playback: the one stop, and Play afterwards.
+  // PauseForSongChange returns whether a playback was running.
+  bool PauseForSongChange();
+  bool Playing() const { return options_.Player != nullptr && options_.Player->Playing(); }
+  void ResumePlayback();
+  void SetResumePlayback(std::function<void()> play);
+  // Enables a command the window's state calls for; it stays off until built.
+  void SetCommandEnabled(const char* name, bool on);
+  IMessageBoxes& Messages() { return *messages_; }
+  bool ShowXFChords() const;
+  bool EditingText() const { return editingText_; }
+  bool MP11Chords() const { return stored_.MP11Chords; }
+  TSettingsStore& Settings() { return settings_; }
+  TEditTransposeForm* TransposeForm() const { return transposeForm_; }
+  TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
+  // The XF chords window's rectangle, kept for the settings file.
+  void SetXFChordsFormRect(int left, int top, int width, int height);
+  // Windows not built yet answer "closed" here.
+  std::function<bool()> ChordImportOpen = [] { return false; };
+  std::function<void()> ClearChordImport = [] {};
+  std::function<bool()> TextEditorOpen = [] { return false; };
+
   // ISongHooks
   void ShowMessage(const std::string& text) override;
   void SetSongLength(std::int32_t ms) override;
@@ -118,6 +145,12 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMF_SaveClick();
   void MMF_SaveAsClick();
   void AutoloadTimerTimer();
+  void MME_TransposeClick();
+  void MMXFC_EditClick();
+  void MMXFC_EditMTCClick();
+  void MMXFC_ConvertBHClick();
+  void MMXFC_ConvertHBClick();
+  void MMXFC_ShowClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -133,8 +166,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetEnglishTexts();
   void ApplyDisplayText();
   void ApplySelection();
-  void SetCommandEnabled(const char* name, bool on);
   void SetSongMenusEnabled(bool on);
+  void RespellChords(bool toSharps);
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
   void UpdateRecentFiles();
@@ -149,6 +182,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   IMessageBoxes* messages_ = nullptr;
   IFileDialogs* fileDialogs_ = nullptr;
   std::function<void()> stopBeforeOpening_;
+  std::function<void()> resumePlayback_;
+  TEditTransposeForm* transposeForm_ = nullptr;
+  TXFChordsForm* xfChordsForm_ = nullptr;
 
   TSongStore song_;
   TLyricsDisplay view_;

@@ -104,6 +104,7 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
   qApp->installEventFilter(this);
 
   form.SetStopBeforeOpening([this] { StopForSongChange(); });
+  form.SetResumePlayback([this] { Btn_PlayClick(); });
 }
 
 TTransport::~TTransport() {
@@ -146,7 +147,7 @@ void TTransport::SetPopupMenu(bool on) {
 }
 
 void TTransport::SetTempoItem(bool on) {
-  if (QAction* tempo = form_.MenuAction(QStringLiteral("MME_Tempo"))) tempo->setEnabled(on);
+  form_.SetCommandEnabled("MME_Tempo", on);
 }
 
 void TTransport::SetSlider(std::int32_t ms) { PosSlider->setValue(ms); }
