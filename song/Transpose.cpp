@@ -109,7 +109,8 @@ std::int32_t TransposeKeySignature(std::int32_t sf, std::int32_t shift) {
 
 std::uint8_t TransposeNote(const TSongStore& song, std::uint8_t org, std::int32_t channel,
                            std::int32_t shift, const TTransposeOptions& options) {
-  if (IsDrumChannel(song, channel)) return org;
+  // Shift 0 is the song as read, also for bass notes below the bass limit.
+  if (shift == 0 || IsDrumChannel(song, channel)) return org;
   const std::int32_t o = org;
   std::int32_t n = o + shift;
   if (!options.Intelligent) {

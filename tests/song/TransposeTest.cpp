@@ -111,6 +111,8 @@ TEST_F(TransposeNoteTest, FoldsIntoRangeAndSkipsDrums) {
       {30, 4, -9, true, 1, 33},    // bass: 21 + 12
       {20, 4, -9, true, 1, 35},    // bass: 11 + 24
       {100, 4, -9, true, 1, 100},  // bass above 95 stays
+      {20, 4, 0, true, 1, 20},     // shift 0 restores a bass below the limit
+      {20, 4, 1, true, 1, 33},
       {30, 4, -9, false, 1, 21},   // plain mode ignores the bass rule
       {60, 9, 5, false, 1, 60},    // drum channel
       {60, 5, 5, true, 1, 60},     // drum bank
