@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "lyrics/LyricsView.h"
 #include "song/Lyrics.h"
 #include "song/OpenSong.h"
 #include "song/TimeMap.h"
@@ -170,6 +171,18 @@ TEST_F(EditorText, APlaceholderAfterALineBreakEndsThePreviousLine) {
   // The placeholder moves before the line break; its syllable gets a space,
   // so the chord stands one column after the last word.
   EXPECT_EQ(Opened().Lines, (std::vector<std::string>{" C    G    ", "[lala]", " ", "[go]"}));
+}
+
+TEST_F(EditorText, AChordOneBeatBeforeTheNextLineGetsAColumnOnlyInTheEditor) {
+  SetZone(20000);
+  SetSyllables({{0, "la"}, {480, "la"}, {484, "\r"}, {8640, "go"}, {8644, "\r"}});
+  SetChords({{0, 0x31, 0, 0x7F, 0x7F}, {8160, 0x35, 0, 0x7F, 0x7F}});
+  EXPECT_EQ(Opened().Lines, (std::vector<std::string>{" C    G    ", "[lala]", " ", "[go]"}));
+  // The lyrics view puts it over "go": it is not more than a beat from it.
+  TLyricsDisplay view;
+  std::vector<std::string> memo = HyphensOnlyLines(song);
+  ShowLyricsWithChords(song, view, memo, 0);
+  EXPECT_EQ(view.Lines[2], "G ");
 }
 
 TEST_F(EditorText, PositionTextLinesArePositionSpaceName) {
