@@ -359,3 +359,22 @@ TEST_F(ChordWindows, CopyWithoutSelectionSaysSoAndOpeningASongClosesTheEditor) {
 
 }  // namespace
 }  // namespace lyrivo
+
+namespace lyrivo {
+namespace {
+
+TEST_F(ChordWindows, TheEditorsRectangleIsStoredWithTheMainWindow) {
+  Open();
+  Item("MMXFC_Edit")->trigger();
+  Editor().setGeometry(120, 140, 500, 400);
+  Editor().Btn_Cancel->click();
+  EXPECT_TRUE(window->close());
+  const TSettingsStore& settings = window->SettingsStore();
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormLeft", 0), 120);
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormTop", 0), 140);
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormWidth", 0), 500);
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormHeight", 0), 400);
+}
+
+}  // namespace
+}  // namespace lyrivo
