@@ -135,7 +135,8 @@ bool DetectChordsFromChannel(TSongStore& song, std::int32_t chordMidiChannel, AS
 }
 
 bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::int32_t ch,
-                             ASChords& chordsArray, std::int32_t& chordsArrayElements) {
+                             ASChords& chordsArray, std::int32_t& chordsArrayElements,
+                             bool handOverPattern) {
   // Status arithmetic with another number would read other channels' events.
   if (ch < 0 || ch > 15) return false;
   bool hasNotes = false;
@@ -200,6 +201,7 @@ bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::in
         rec.TicksLeft = start;
         rec.TicksLength = end - start;
         rec.TicksRight = end;
+        if (handOverPattern) rec.Topology = chord.Topology;
         found.push_back(std::move(rec));
         previousCode = chord.Code;
       }

@@ -18,8 +18,12 @@ namespace lyrivo {
 // were. Uses `song.XF_Track` as a scratch chain and releases it again.
 bool DetectChordsFromChannel(TSongStore& song, std::int32_t chordMidiChannel, ASChords& chordsArray,
                              std::int32_t& chordsArrayElements);
+// `handOverPattern` also keeps each record's note pattern in `Topology`
+// (one character per key from C of octave 0); without it `Topology` stays
+// empty.
 bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::int32_t chordMidiChannel,
-                             ASChords& chordsArray, std::int32_t& chordsArrayElements);
+                             ASChords& chordsArray, std::int32_t& chordsArrayElements,
+                             bool handOverPattern = false);
 
 // The steps of the detection, each over `song.XF_Track`.
 

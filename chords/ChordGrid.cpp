@@ -1,39 +1,23 @@
 #include "chords/ChordGrid.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "song/TimeMap.h"
 
 namespace lyrivo {
-
-namespace {
-
-int TickDigits(std::uint16_t timeBase) {
-  if (timeBase <= 9) return 1;
-  if (timeBase <= 99) return 2;
-  if (timeBase <= 999) return 3;
-  if (timeBase <= 9999) return 4;
-  return 5;
-}
-
-// Bar, beat (two digits) and tick (w digits) read as one decimal number.
-std::int64_t OrderKey(std::int64_t bar, std::int64_t beat, std::int64_t tick, std::int64_t tickScale) {
-  return (bar * 100 + beat) * tickScale + tick;
-}
-
-}  // namespace
 
 std::int32_t TChordGrid::ZoneCount() const {
   return std::clamp<std::int32_t>(song_.TimeZoneElements, 0, static_cast<std::int32_t>(song_.TimeZone.size()));
 }
 
 std::int32_t TChordGrid::FindZoneByBar(std::int32_t bar, std::int32_t beat, std::int32_t tick) const {
-  std::int64_t scale = 1;
-  for (int i = TickDigits(song_.SourceTimeBase); i > 0; --i) scale *= 10;
-  const std::int64_t target = OrderKey(bar, beat, tick, scale);
+  // Compared as a tuple: a key of bar * 100 + beat would order beat 100 of
+  // a long bar after the next bar.
+  const auto target = std::tuple(bar, beat, tick);
   const auto key = [&](std::int32_t z) {
     const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(z)];
-    return OrderKey(zn.Measure, zn.Beat, zn.Ticks, scale);
+    return std::tuple<std::int32_t, std::int32_t, std::int32_t>(zn.Measure, zn.Beat, zn.Ticks);
   };
   // The closing entry only bounds the last zone; reaching it finds nothing.
   for (std::int32_t z = 0; z + 1 < ZoneCount(); ++z)
@@ -44,8 +28,6 @@ std::int32_t TChordGrid::FindZoneByBar(std::int32_t bar, std::int32_t beat, std:
 std::int32_t TChordGrid::BeatsInMeasure(std::int32_t barIndex) const {
   const std::int32_t z = FindZoneByBar(barIndex + 1, 1, 0);
   if (z < 0) return 0;
-  // The grid's bar record has room for kMaxBeatsInBar beats; longer bars
-  // would write past it.
   return std::min<std::int32_t>(song_.TimeZone[static_cast<std::size_t>(z)].TS_Numerator, kMaxBeatsInBar);
 }
 

@@ -12,8 +12,9 @@
 
 namespace lyrivo {
 
-// A bar of the chord grid holds at most this many beats.
-inline constexpr std::int32_t kMaxBeatsInBar = 17;
+// A bar of the chord grid holds as many beats as its signature says, at most
+// this many (a numerator is one byte).
+inline constexpr std::int32_t kMaxBeatsInBar = 255;
 
 // The routines share one zone index with the operation that uses them: the
 // conversions by bar and the position texts leave the zone they used in
@@ -25,8 +26,8 @@ class TChordGrid {
 
   std::int32_t ZoneIndex = 0;
 
-  // Beats of bar barIndex + 1: the numerator of its zone, at most
-  // kMaxBeatsInBar; 0 for a bar at or after the song's closing zone.
+  // Beats of bar barIndex + 1: the numerator of its zone; 0 for a bar at or
+  // after the song's closing zone.
   std::int32_t BeatsInMeasure(std::int32_t barIndex) const;
   // Tick of (bar, beat, 0) inside the song, else -1.
   std::int32_t MBToSongPosition(std::int32_t bar, std::int32_t beat) const;

@@ -393,7 +393,6 @@ void WriteXFChords(TSongStore& song, std::span<const TXFArrayRec> chords, bool m
     InsertXFChordEvents(song, chords, mp11);
   }
   RereadXFChords(song);
-  song.XF_ChordsShift = song.TransposeShift;
 }
 
 std::int32_t RespellXFChords(TSongStore& song, bool toSharps) {
@@ -422,7 +421,6 @@ std::int32_t RespellXFChords(TSongStore& song, bool toSharps) {
     if (root || bass) ++changed;
   }
   RereadXFChords(song);
-  song.XF_ChordsShift = song.TransposeShift;
   return changed;
 }
 

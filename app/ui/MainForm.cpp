@@ -34,6 +34,7 @@
 
 #include "app/ui/TransposeForm.h"
 #include "chords/XFChordsEditor.h"
+#include "chords/ui/ImportChordsForm.h"
 #include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
@@ -60,8 +61,8 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9", "MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC",
-    "MMXFC_ConvertBH", "MMXFC_ConvertHB", "MMXFC_Show"};
+    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MME_Transpose", "MMXFC_Edit",
+    "MMXFC_EditMTC", "MMXFC_ConvertBH", "MMXFC_ConvertHB", "MMXFC_Show"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -273,8 +274,11 @@ void TMainForm::FormCreate() {
   view_.Clear();
   view_.LyricsLineLength.clear();  // no layout has run yet
 
+  importChords_ = new TImportChordsForm(*this, this);
   transposeForm_ = new TEditTransposeForm(*this);
   xfChordsForm_ = new TXFChordsForm(*this);
+  ChordImportOpen = [this] { return importChords_->isVisible(); };
+  ClearChordImport = [this] { importChords_->ForgetSong(); };
 }
 
 void TMainForm::BuildLayout() {
@@ -399,6 +403,7 @@ void TMainForm::BuildMenus() {
       {"MMXFC_XFInfoHeader", " XF Information Header", "", ""}};
   AddItems(chords, std::begin(moreChordItems), std::end(moreChordItems));
   MenuAction(QStringLiteral("MMXFC_Show"))->setCheckable(true);
+  connect(MenuAction(QStringLiteral("MMXFC_Insert")), &QAction::triggered, this, &TMainForm::MMXFC_InsertClick);
   const std::pair<const char*, void (TMainForm::*)()> chordCommands[] = {
       {"MME_Transpose", &TMainForm::MME_TransposeClick},
       {"MMXFC_Edit", &TMainForm::MMXFC_EditClick},
@@ -473,7 +478,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
 
 void TMainForm::SetSongMenusEnabled(bool on) {
   for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs",
-                           "MMT_LoadRTF", "MMT_LoadTXT"}) {
+                           "MMT_LoadRTF", "MMT_LoadTXT", "MMXFC_Insert"}) {
     SetCommandEnabled(name, on);
   }
 }
@@ -602,6 +607,22 @@ void TMainForm::MMXFC_ShowClick() {
   if (wasPlaying) ResumePlayback();
 }
 
+void TMainForm::ShowChangedLyrics() {
+  RedrawLyrics();
+  view_.CurrentHyphen = -1;
+  song_.NextHyphenIsEndOfLine = false;
+  SelectHyphenAtPosition(PlayerTimePosition());
+  editingText_ = false;
+  const bool syllables = song_.HyphenArrayElements > 0;
+  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
+  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"})
+    SetCommandEnabled(name, song_.LastHiddenNote != nullptr);
+}
+
+void TMainForm::MMXFC_InsertClick() {
+  if (song_.MidiFileLoaded) importChords_->ShowForSong();
+}
+
 // ---------------------------------------------------------------- hooks
 
 void TMainForm::ShowMessage(const std::string& text) { messages_->Information(this, text); }
@@ -648,7 +669,8 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   displayMemo_->clear();
   view_.Clear();
-  // The chord import and text editor windows close here once they exist.
+  // The text editor window closes here once it exists.
+  importChords_->ForgetSong();
   xfChordsForm_->CloseForNewSong();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {

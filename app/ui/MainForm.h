@@ -31,6 +31,8 @@ class QWidget;
 
 namespace lyrivo {
 
+class TImportChordsForm;
+
 // What the window needs of the player; the program passes the MIDI player,
 // tests a double.
 class IPlayerControl {
@@ -123,10 +125,21 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
   // The XF chords window's rectangle, kept for the settings file.
   void SetXFChordsFormRect(int left, int top, int width, int height);
-  // Windows not built yet answer "closed" here.
+  // Windows not built yet answer "closed" here; the chord import's are set
+  // when it is made.
   std::function<bool()> ChordImportOpen = [] { return false; };
   std::function<void()> ClearChordImport = [] {};
   std::function<bool()> TextEditorOpen = [] { return false; };
+  // The chord import window, made once with this window.
+  TImportChordsForm* ImportChordsForm() const { return importChords_; }
+  void MMXFC_InsertClick();
+  // Brings a running playback to rest before a command changes the song.
+  void StopForSongChange() { StopBeforeOpening(); }
+  bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
+  // After a command changed syllables or chords: the view redrawn, the
+  // highlight at the player's time, the lyrics commands as the syllables
+  // allow.
+  void ShowChangedLyrics();
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -216,6 +229,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
   QTimer* autoloadTimer_ = nullptr;
+  TImportChordsForm* importChords_ = nullptr;
 };
 
 }  // namespace lyrivo

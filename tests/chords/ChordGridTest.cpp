@@ -109,7 +109,7 @@ TEST(ChordGrid, LongBarsFitTheGridAndBrokenZonesDoNotDivideByZero) {
   TSongStore song;
   SetZones(song, {{1, 4, 4}, {2, 19, 4}}, 100000);
   TChordGrid grid(song);
-  EXPECT_EQ(grid.BeatsInMeasure(1), kMaxBeatsInBar);
+  EXPECT_EQ(grid.BeatsInMeasure(1), 19);
   EXPECT_EQ(grid.MBToSongPosition(2, 19), 1920 + 18 * 480);
 
   song.TimeZone[0].TS_Denominator = 0;
@@ -120,6 +120,21 @@ TEST(ChordGrid, LongBarsFitTheGridAndBrokenZonesDoNotDivideByZero) {
   TChordGrid none(empty);
   EXPECT_EQ(none.BeatsInMeasure(0), 0);
   EXPECT_EQ(none.MBToSongPosition(1, 1), -1);
+}
+
+TEST(ChordGrid, BeatsPastOneHundredFindTheirOwnBar) {
+  TSongStore song;
+  SetZones(song, {{1, 255, 4}, {2, 4, 4}}, 1000000);
+  TChordGrid grid(song);
+  EXPECT_EQ(grid.BeatsInMeasure(0), 255);
+  EXPECT_EQ(grid.BeatsInMeasure(1), 4);
+  for (int beat : {1, 99, 100, 101, 150, 255})
+    EXPECT_EQ(grid.MBToSongPosition(1, beat), (beat - 1) * 480) << beat;
+  EXPECT_EQ(grid.MBToSongPosition(2, 1), 255 * 480);
+  EXPECT_EQ(grid.MBTToSongPosition(1, 200, 10), 199 * 480 + 10);
+  EXPECT_EQ(grid.ZoneIndex, 0);
+  EXPECT_EQ(grid.MBTToSongPosition(2, 2, 0), 256 * 480);
+  EXPECT_EQ(grid.ZoneIndex, 1);
 }
 
 struct MemoChord {

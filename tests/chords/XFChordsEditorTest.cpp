@@ -12,6 +12,7 @@
 #include "song/Lyrics.h"
 #include "song/OpenSong.h"
 #include "song/TimeMap.h"
+#include "song/Transpose.h"
 #include "song/XFChords.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
@@ -409,6 +410,26 @@ TEST_F(EditorWrite, RespellingChangesOnlyRootAndBassBytes) {
   EXPECT_EQ(Events()[4].second, Meta(0x31, 34, 0x46, 0));
   EXPECT_EQ(RespellXFChords(song, false), 3);
   EXPECT_EQ(Events(), before);
+}
+
+TEST_F(EditorWrite, ChordsWrittenUnderATranspositionFollowItBack) {
+  Open(ChordSong({{0, 0x31, 0, 0x7F, 0x7F}, {480, 0x27, 19, 0x35, 0}}));
+  TransposeSong(song, 2, TTransposeOptions{});
+  ASSERT_EQ(Names(), (std::vector<std::string>{"D", "C7/A"}));
+  // Written while +2 is in force: the editor, the respelling, the import.
+  const TXFChordsText opened = PositionText(song);
+  std::vector<std::string> lines = opened.Lines;
+  lines.push_back("001.03.000 E");
+  const TXFChordsParse parse = ParsePositionText(song, opened, lines);
+  ASSERT_EQ(parse.Outcome, TXFChordsParse::Write);
+  WriteXFChords(song, parse.Chords, false);
+  TransposeSong(song, 2, TTransposeOptions{});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"D", "C7/A", "E"}));
+  TransposeSong(song, 0, TTransposeOptions{});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "Bb7/G", "D"}));
+  RespellXFChords(song, true);
+  TransposeSong(song, 1, TTransposeOptions{});
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Db", "B7/Ab", "Eb"}));
 }
 
 TEST_F(EditorWrite, SavedChordsReadBackAndUneditedLinesKeepTheirBytes) {

@@ -144,7 +144,7 @@ std::vector<Fixture> Fixtures() {
   return out;
 }
 
-class ChordRoundTrip : public ::testing::Test {
+class EditorRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
     if (RunCommand("/usr/bin/python3 -c 'import mido' 2>&1") != "")
@@ -159,7 +159,7 @@ class ChordRoundTrip : public ::testing::Test {
   test::TempDir dir;
 };
 
-TEST_F(ChordRoundTrip, UntouchedChordsKeepTheirBytesAndSavedChordsReadBack) {
+TEST_F(EditorRoundTrip, UntouchedChordsKeepTheirBytesAndSavedChordsReadBack) {
   for (const Fixture& f : Fixtures()) {
     for (const bool german : {false, true}) {
       for (const bool mp11 : {false, true}) {

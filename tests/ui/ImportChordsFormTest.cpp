@@ -1,0 +1,441 @@
+#include "chords/ui/ImportChordsForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/MainForm.h"
+#include "song/TimeMap.h"
+#include "song/XFChords.h"
+#include "support/ChordSongs.h"
+#include "support/SmfBuilder.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ChordSong;
+
+class Boxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
+  bool YesNo(QWidget*, const std::string& text) override {
+    Asked.push_back(text);
+    return Answer;
+  }
+  std::vector<std::string> Shown;
+  std::vector<std::string> Asked;
+  bool Answer = true;
+};
+
+// A player that plays until stopped and tells when it is.
+class Player final : public IPlayerControl {
+ public:
+  bool Playing() const override { return IsPlaying; }
+  void StopForSongChange() override {
+    ++Stops;
+    if (OnStop) OnStop();
+    IsPlaying = false;
+  }
+  std::int32_t Position() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void MoveToPosition(std::int32_t) override {}
+  void SetSongLength(std::int32_t) override {}
+  bool IsPlaying = false;
+  int Stops = 0;
+  std::function<void()> OnStop;
+};
+
+int ChordEvents(const TSongStore& song) {
+  int n = 0;
+  for (std::size_t t = 0; t < song.MidiTrack.size(); ++t)
+    for (PtrMidiEvent e = song.MidiTrack[t].First(); e; e = e->Next()) n += IsXFChordEvent(*e) ? 1 : 0;
+  return n;
+}
+
+int LyricEvents(const TSongStore& song) {
+  int n = 0;
+  for (PtrMidiEvent e = song.MidiTrack.back().First(); e; e = e->Next()) n += e->MType == 5 ? 1 : 0;
+  return n;
+}
+
+class ImportWindow : public ::testing::TestWithParam<const char*> {
+ protected:
+  bool German() const { return std::string(GetParam()) == "de-DE"; }
+  const char* T(const char* english, const char* german) const { return German() ? german : english; }
+
+  TMainForm& Make() {
+    fs::create_directories(dir.Path() / "Documents");
+    TMainFormOptions options;
+    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    options.SystemLanguage = GetParam();
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    options.Player = &player;
+    window = std::make_unique<TMainForm>(options);
+    window->SetAllFormsCreated(true);
+    window->SetMidiDriverReady(true);
+    form = window->ImportChordsForm();
+    return *window;
+  }
+
+  // Four chords a bar on channel 1 (C, F, G, C; the C over the bar line is
+  // one chord, so 25 in 8 bars), a piano; bass notes on
+  // channel 2; `bars` bars of 4/4 at 480 per quarter.
+  void LoadSong(int bars = 8, bool lyrics = false) {
+    ChordSong s;
+    for (int b = 0; b < bars; ++b) {
+      const int t = b * 1920;
+      s.Chord(0, {60, 64, 67}, t, t + 470).Chord(0, {60, 65, 69}, t + 480, t + 950);
+      s.Chord(0, {59, 62, 67}, t + 960, t + 1430).Chord(0, {60, 64, 67}, t + 1440, t + 1910);
+      s.Note(1, 36, t, t + 400);
+    }
+    if (lyrics)
+      for (int b = 0; b < bars; ++b) s.Lyric(b % 2 ? "la\r" : "la ", b * 1920);
+    s.End(bars * 1920);
+    TSongStore& song = window->Song();
+    song.MidiFileName = (dir.Path() / "Song.mid").string();
+    s.Finish(song);
+    song.ProgChangeArr[0] = 0;
+    song.ProgChangeNames[0] = "Piano 1";
+    song.BassOnChannel[1] = true;
+    song.ProgChangeArr[1] = 33;
+    song.ProgChangeNames[1] = "Fingered Bs.";
+    SetTimePositions(song, *window);
+    song.HyphenArray.clear();
+    song.HyphenArrayElements = 0;
+    if (lyrics) {
+      for (int b = 0; b < bars; ++b) {
+        THyphens h;
+        h.Text = "la ";
+        h.SongPosition = b * 1920;
+        song.HyphenArray.push_back(h);
+        if (b % 2) {
+          h.Text = "\r";
+          h.SongPosition += 4;
+          song.HyphenArray.push_back(h);
+        }
+      }
+      song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
+      THyphens closing;
+      closing.Text = "\r";
+      closing.SongPosition = song.MaxSongPosition + 100000;
+      song.HyphenArray.push_back(closing);
+      UpdateHyphenTimes(song);
+    }
+    window->RedrawLyrics();
+  }
+
+  void Check(const std::vector<int>& channels) {
+    for (QCheckBox* box : form->CB_MidiChannel) box->setChecked(false);
+    for (int n : channels) form->CB_MidiChannel[static_cast<std::size_t>(n)]->setChecked(true);
+  }
+
+  std::string MemoText() const { return form->Memo->toPlainText().toStdString(); }
+  std::string ViewText() const { return window->DisplayMemo()->toPlainText().toStdString(); }
+
+  test::TempDir dir;
+  Boxes boxes;
+  Player player;
+  std::unique_ptr<TMainForm> window;
+  TImportChordsForm* form = nullptr;
+};
+
+TEST_P(ImportWindow, WindowAndAnalysis) {
+  Make();
+  EXPECT_EQ(form->size(), QSize(685, 430));
+  EXPECT_EQ(form->windowTitle(), T(" Recognize and insert chords", "Akkorde importieren"));
+  EXPECT_EQ(form->Btn_Save->text().toStdString(), T("Save", "Übernehmen"));
+  EXPECT_TRUE(form->CB_Flat->isChecked());
+  EXPECT_FALSE(form->Btn_Edit->isEnabled());
+  EXPECT_FALSE(window->MenuAction(QStringLiteral("MMXFC_Insert"))->isEnabled());
+
+  LoadSong();
+  window->SetStopBeforeOpening(nullptr);
+  player.IsPlaying = true;
+  window->MMXFC_InsertClick();
+  EXPECT_EQ(player.Stops, 0) << "the analysis only reads the song";
+  EXPECT_TRUE(form->isVisible());
+  EXPECT_EQ(form->Tag, 1);
+  EXPECT_TRUE(form->RB_BassChannel[1]->isChecked());
+  EXPECT_FALSE(form->RB_BassChannel[9]->isVisible());
+  EXPECT_EQ(form->CB_MidiChannel[0]->text().toStdString(), "01 Piano 1 - 25 Akkorde");
+  EXPECT_EQ(form->CB_MidiChannel[1]->text().toStdString(), "02 Fingered Bs.");
+  EXPECT_EQ(form->CB_MidiChannel[4]->text().toStdString(), "05");
+
+  // A second time: no new analysis, the user's choice kept.
+  form->CB_MidiChannel[3]->setChecked(true);
+  form->CB_MidiChannel[0]->setText(QStringLiteral("kept"));
+  form->close();
+  EXPECT_EQ(form->Tag, 0);
+  window->MMXFC_InsertClick();
+  EXPECT_EQ(form->Tag, 1);
+  EXPECT_TRUE(form->CB_MidiChannel[3]->isChecked());
+  EXPECT_EQ(form->CB_MidiChannel[0]->text().toStdString(), "kept");
+
+  form->Btn_AllChannelsClick();
+  for (QCheckBox* box : form->CB_MidiChannel) EXPECT_TRUE(box->isChecked());
+  form->Btn_AllChannelsClick();
+  for (QCheckBox* box : form->CB_MidiChannel) EXPECT_FALSE(box->isChecked());
+  form->CB_Sharp->setChecked(true);
+  EXPECT_FALSE(form->CB_Flat->isChecked());
+  form->CB_Flat->setChecked(true);
+  EXPECT_FALSE(form->CB_Sharp->isChecked());
+}
+
+TEST_P(ImportWindow, RefusalsAndTheirMessages) {
+  Make();
+  LoadSong();
+  window->MMXFC_InsertClick();
+  struct Case {
+    std::vector<int> Channels;
+    std::string Message;
+  };
+  const Case cases[] = {
+      {{}, T("You have to select at least one midi channel!", "Bitte wählen Sie mindestens ein Midikanal aus!")},
+      {{1}, T("No usable chords found!", "Leider keine brauchbaren Akkorde gefunden!")},
+      {{1, 5}, T("No usable chords found!", "Leider keine brauchbaren Akkorde gefunden!")},
+  };
+  for (const Case& c : cases) {
+    boxes.Shown.clear();
+    Check(c.Channels);
+    form->Btn_ImportClick();
+    EXPECT_EQ(boxes.Shown, std::vector<std::string>{c.Message});
+    EXPECT_EQ(form->Tag, 0);
+    EXPECT_TRUE(form->XFNewArray.empty());
+  }
+  boxes.Shown.clear();
+  form->Btn_SaveClick();
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{T("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ...")});
+  boxes.Shown.clear();
+  form->Btn_EditClick();
+  EXPECT_EQ(boxes.Shown.size(), 1u);
+
+  // Too few chords: one chord in a long song.
+  ChordSong s;
+  s.Chord(0, {60, 64, 67}, 0, 470).End(16 * 1920);
+  s.Finish(window->Song());
+  window->Song().MidiFileName = "x.mid";
+  form->ForgetSong();
+  window->MMXFC_InsertClick();
+  Check({0});
+  boxes.Shown.clear();
+  form->Btn_ImportClick();
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{T("Too few usable chords found!", "Leider zu wenig Akkorde gefunden!")});
+}
+
+TEST_P(ImportWindow, ImportPreviewsAndSaveWritesTheChords) {
+  Make();
+  LoadSong(8, true);
+  const std::string viewBefore = ViewText();
+  window->MMXFC_InsertClick();
+  Check({0, 1});
+  player.IsPlaying = true;
+  form->Btn_ImportClick();
+  EXPECT_EQ(player.Stops, 0) << "an import with lyrics changes nothing in the song";
+  EXPECT_TRUE(boxes.Asked.empty());
+  EXPECT_EQ(form->XFNewArray.size(), 25u);
+  EXPECT_EQ(form->XFNewArray[1].Chord, "F");
+  EXPECT_EQ(form->XFNewArray[1].TickPosition, 480);
+  EXPECT_EQ(MemoText().substr(0, 12), "C F G C F G\n");
+  EXPECT_EQ(form->Tag, 0);
+  // Nothing of the song changed before Save.
+  EXPECT_EQ(ChordEvents(window->Song()), 0);
+  EXPECT_EQ(ViewText(), viewBefore);
+
+  // Save stops the player before the first event changes.
+  int chordsAtStop = -1;
+  player.OnStop = [&] { chordsAtStop = ChordEvents(window->Song()); };
+  form->Btn_SaveClick();
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(chordsAtStop, 0);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(window->Song().XF_Counter, 25);
+  EXPECT_EQ(ChordEvents(window->Song()), 25);
+  EXPECT_EQ(window->Song().XF_TrackNb, 1);
+  EXPECT_EQ(ViewText().substr(0, 7), "C F G C");
+
+  // Saving again, or importing again and saving, leaves one set.
+  form->Btn_SaveClick();
+  window->MMXFC_InsertClick();
+  form->Btn_ImportClick();
+  form->Btn_SaveClick();
+  EXPECT_EQ(ChordEvents(window->Song()), 25);
+  EXPECT_EQ(window->Song().XF_Counter, 25);
+}
+
+TEST_P(ImportWindow, ImportAndCancelLeaveTheSongAsItWas) {
+  Make();
+  LoadSong(8, true);
+  window->MMXFC_InsertClick();
+  Check({0});
+  form->Btn_ImportClick();
+  form->Btn_SaveClick();
+  const std::string view = ViewText();
+  const int lyrics = LyricEvents(window->Song());
+  ASSERT_EQ(window->Song().XF_Counter, 25);
+
+  window->MMXFC_InsertClick();
+  form->CB_Flat->setChecked(false);
+  form->Btn_ImportClick();
+  form->Btn_CancelClick();
+  EXPECT_EQ(form->Tag, 0);
+  EXPECT_EQ(window->Song().XF_Counter, 25);
+  EXPECT_EQ(ChordEvents(window->Song()), 25);
+  EXPECT_EQ(LyricEvents(window->Song()), lyrics);
+  EXPECT_EQ(ViewText(), view);
+}
+
+TEST_P(ImportWindow, SupportingLyricsForASongWithout) {
+  Make();
+  LoadSong(8, false);
+  window->MMXFC_InsertClick();
+  Check({0});
+
+  boxes.Answer = false;
+  form->Memo->setPlainText(QStringLiteral("before"));
+  player.IsPlaying = true;
+  form->Btn_ImportClick();
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0],
+            T("There are no lyrics in this midifile, therefor the XF chords will not be displayed.\r"
+              "Insert supporting lyrics in order for the XF chords to be displayed?",
+              "Dieses Midifile hat keine Lyrics. Ohne Lyrics können die Akkorde nicht angezeigt werden.\r"
+              "Sollen Hilfs-Lyrics für die Unterstützung zur Anzeige der Akkorde eingefügt werden?"));
+  EXPECT_EQ(MemoText(), "before");
+  EXPECT_EQ(window->Song().HyphenArrayElements, 0);
+  EXPECT_EQ(player.Stops, 0);
+
+  boxes.Answer = true;
+  int lyricsAtStop = -1;
+  player.OnStop = [&] { lyricsAtStop = LyricEvents(window->Song()); };
+  form->Btn_ImportClick();
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(lyricsAtStop, 0);
+  EXPECT_GT(window->Song().HyphenArrayElements, 20);
+  EXPECT_EQ(window->Song().HyphenArray[0].Text, "Song");
+  EXPECT_EQ(window->Song().HyphenArray[2].Text, T("Artist", "Interpret"));
+  EXPECT_GT(LyricEvents(window->Song()), 20);
+  EXPECT_EQ(ViewText().substr(0, 4), "Song");
+  EXPECT_NE(MemoText(), "before");
+  EXPECT_TRUE(window->MenuAction(QStringLiteral("MMT_Edit"))->property("lyrivoWanted").toBool());
+
+  form->Btn_SaveClick();
+  EXPECT_NE(ViewText().find("C"), std::string::npos);
+}
+
+TEST_P(ImportWindow, OpeningASongForgetsTheImport) {
+  Make();
+  LoadSong();
+  window->MMXFC_InsertClick();
+  Check({0});
+  form->Btn_ImportClick();
+  ASSERT_FALSE(form->XFNewArray.empty());
+  ASSERT_EQ(form->Tag, 0);
+  ASSERT_TRUE(form->isVisible());
+
+  const auto bytes = test::SmfBuilder(0, 480)
+                         .Track(test::SmfTrack().Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End())
+                         .Build();
+  window->OpenFile(dir.Write("other.mid", std::string(bytes.begin(), bytes.end())).string());
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(form->XFNewArray.empty());
+  EXPECT_TRUE(form->MeasuresArray.empty());
+  EXPECT_TRUE(form->CalculateChords);
+  EXPECT_TRUE(form->Memo->toPlainText().isEmpty());
+  EXPECT_EQ(form->CB_MidiChannel[0]->text().toStdString(), "01");
+  boxes.Shown.clear();
+  form->Btn_SaveClick();
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{T("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ...")});
+  EXPECT_EQ(ChordEvents(window->Song()), 0);
+}
+
+TEST_P(ImportWindow, MinorSeventhMajorSeventhMinorSeventhGiveThreeChords) {
+  Make();
+  ChordSong s;
+  for (int rep = 0; rep < 4; ++rep) {
+    const int t = rep * 1920;
+    s.Chord(0, {60, 63, 67, 70}, t, t + 470).Chord(0, {60, 64, 67, 71}, t + 480, t + 950);
+    s.Chord(0, {60, 63, 67, 70}, t + 960, t + 1430);
+  }
+  s.End(4 * 1920);
+  s.Finish(window->Song());
+  window->Song().MidiFileName = "x.mid";
+  window->MMXFC_InsertClick();
+  Check({0});
+  boxes.Answer = false;
+  form->Btn_ImportClick();
+  ASSERT_GE(form->XFNewArray.size(), 3u);
+  EXPECT_EQ(form->XFNewArray[0].Chord, "Cm7");
+  EXPECT_EQ(form->XFNewArray[1].Chord, "CM7");
+  EXPECT_EQ(form->XFNewArray[2].Chord, "Cm7");
+  EXPECT_EQ(form->XFNewArray[2].TickPosition, 960);
+}
+
+TEST_P(ImportWindow, LongBarsAndFarEndsFinish) {
+  Make();
+  {
+    ChordSong s;
+    s.Chord(0, {60, 64, 67}, 0, 255 * 480 + 3000).End(255 * 480 + 3840);
+    s.Finish(window->Song(), {{0, 255, 4}, {255 * 480, 4, 4}});
+    window->Song().MidiFileName = "x.mid";
+    form->ForgetSong();
+    window->MMXFC_InsertClick();
+    Check({0});
+    boxes.Answer = false;
+    form->Btn_ImportClick();
+    ASSERT_GE(form->MeasuresArray.size(), 2u);
+    ASSERT_EQ(form->MeasuresArray[0].Beats.size(), 255u);
+    for (int g = 0; g < 255; ++g) ASSERT_EQ(form->MeasuresArray[0].Beats[static_cast<std::size_t>(g)].TicksLeft, g * 480);
+    EXPECT_EQ(form->MeasuresArray[1].Beats[0].TicksLeft, 255 * 480);
+  }
+  {
+    // 6/8 at one tick per quarter: beats of half a tick take no chord, and
+    // the import ends (the supporting lyrics of such a song end too, as
+    // their own test shows).
+    ChordSong s(1);
+    for (int i = 0; i < 40; ++i) s.Chord(0, {60, 64 + i % 2, 67}, i * 3, i * 3 + 3);
+    s.End(120);
+    s.Finish(window->Song(), {{0, 6, 8}});
+    window->Song().MidiFileName = "x.mid";
+    form->ForgetSong();
+    window->MMXFC_InsertClick();
+    Check({0});
+    boxes.Answer = true;
+    boxes.Shown.clear();
+    form->Btn_ImportClick();
+    EXPECT_EQ(boxes.Shown, std::vector<std::string>{T("No chords were found ...", "Es wurden keine Akkorde gefunden ...")});
+  }
+  {
+    ChordSong s(1);
+    s.Chord(0, {60, 64, 67}, 0, 1000).Chord(0, {62, 65, 69}, 1000, INT32_MAX - 100).End(INT32_MAX - 10);
+    s.Finish(window->Song());
+    window->Song().MidiFileName = "x.mid";
+    form->ForgetSong();
+    window->MMXFC_InsertClick();
+    Check({0});
+    boxes.Answer = true;
+    form->Btn_ImportClick();
+    EXPECT_EQ(form->XFNewArray.size(), 2u);
+    EXPECT_GT(window->Song().HyphenArrayElements, 1000);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ImportWindow, ::testing::Values("en-US", "de-DE"));
+
+}  // namespace
+}  // namespace lyrivo
