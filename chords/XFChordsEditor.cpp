@@ -172,7 +172,7 @@ bool ParseChordLine(const TSongStore& song, const TNameReader& reader, std::stri
   for (std::size_t j = 0; j < names.size(); ++j) {
     const std::int32_t column = names[j].Column;
     std::int32_t position = 0;
-    if (column == 0) {
+    if (column == 0 && s < e) {
       position = syllable(s).SongPosition;
     } else if (column < lineLength) {
       std::int32_t total = 0;
@@ -195,13 +195,14 @@ bool ParseChordLine(const TSongStore& song, const TNameReader& reader, std::stri
     } else {
       if (past == 0) {
         const auto missing = static_cast<std::int32_t>(names.size() - j);
-        base = syllable(e - 1).SongPosition;
+        base = e > 0 ? syllable(e - 1).SongPosition : 0;
         const std::int32_t next =
             e < song.HyphenArrayElements - 1 ? syllable(e + 1).SongPosition : song.MaxSongPosition;
         step = std::min((next - base) / missing, 2 * static_cast<std::int32_t>(song.SourceTimeBase));
       }
       ++past;
-      position = base + past * step;
+      // The last step ends on the song's end, where no chord can be written.
+      position = std::min(base + past * step, song.MaxSongPosition - 1);
     }
     out.push_back({names[j].Name, metas[j], position, 0});
   }
@@ -306,7 +307,7 @@ TXFChordsParse ParseChordLineText(const TSongStore& song, const TXFChordsText& o
     while (e < n && song.HyphenArray[static_cast<std::size_t>(e)].Text != "\r")
       joined += song.HyphenArray[static_cast<std::size_t>(e++)].Text;
     k = e + 1;
-    if (joined != y || IsBlank(c) || e == s) continue;
+    if (joined != y || IsBlank(c)) continue;
     if (!ParseChordLine(song, reader, c, y, s, e, result.Chords)) {
       result.Message = InvalidChordMessage(song, m + 2) + "\r" + std::string(c) + "\r" + std::string(y);
       return result;

@@ -118,9 +118,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetCommandEnabled(const char* name, bool on);
   IMessageBoxes& Messages() { return *messages_; }
   bool ShowXFChords() const;
-  bool EditingText() const { return editingText_; }
   bool MP11Chords() const { return stored_.MP11Chords; }
-  TSettingsStore& Settings() { return settings_; }
   TEditTransposeForm* TransposeForm() const { return transposeForm_; }
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
   // The XF chords window's rectangle, kept for the settings file.

@@ -248,6 +248,21 @@ TEST_F(EditorText, ChordsPastTheLineEndShareTheGapToTheNextLine) {
   EXPECT_EQ(parse.Chords[2].TickPosition, 3880);
 }
 
+TEST_F(EditorText, ChordsOverAnEmptyLineOrAfterTheLastOneStayInTheSong) {
+  SetZone(2000);
+  SetSyllables({{1000, "la"}, {1004, "\r"}, {1008, "\r"}, {1500, "lu"}, {1504, "\r"}});
+  const TXFChordsText opened = Opened();
+  ASSERT_EQ(opened.Lines, (std::vector<std::string>{" ", "[la]", " ", "[]", " ", "[lu]"}));
+  std::vector<std::string> lines = opened.Lines;
+  lines[2] = " C";
+  lines[4] = "     D";
+  const TXFChordsParse parse = ParseChordLineText(song, opened, lines);
+  ASSERT_EQ(parse.Outcome, TXFChordsParse::Write);
+  ASSERT_EQ(parse.Chords.size(), 2u);
+  EXPECT_EQ(parse.Chords[0].TickPosition, 1500);  // the gap after "la" ends at "lu"
+  EXPECT_EQ(parse.Chords[1].TickPosition, 1999);  // the song's end itself takes no chord
+}
+
 TEST_F(EditorText, GermanNamesAndRefusals) {
   ThreeLines();
   song.Settings.UseGermanChords = true;
