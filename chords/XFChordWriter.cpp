@@ -235,6 +235,8 @@ std::int32_t InsertXFChordEvents(TSongStore& song, std::span<const TXFArrayRec> 
 }
 
 void RereadXFChords(TSongStore& song) {
+  // The bytes now read are the chords as read: they carry the shift in force.
+  song.XF_ChordsShift = song.TransposeShift;
   std::int32_t count = 0;
   if (song.XF_TrackNb >= 0 && static_cast<std::size_t>(song.XF_TrackNb) < song.MidiTrack.size()) {
     const TMyTrack& track = song.MidiTrack[static_cast<std::size_t>(song.XF_TrackNb)];

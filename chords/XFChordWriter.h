@@ -77,7 +77,8 @@ std::int32_t InsertXFChordEvents(TSongStore& song, std::span<const TXFArrayRec> 
 
 // Rebuilds `XF_ChordsArray` and `XF_Counter` from the chord events of track
 // `XF_TrackNb`; a song left without chord events gets an empty list, so that
-// the view, the editors and a transpose see none.
+// the view, the editors and a transpose see none. The chords as read then
+// carry the transposition in force (`XF_ChordsShift`).
 void RereadXFChords(TSongStore& song);
 
 }  // namespace lyrivo

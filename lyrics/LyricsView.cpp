@@ -248,8 +248,16 @@ void ShowLyricsPlain(TSongStore& song, TLyricsDisplay& view,
   }
 }
 
-void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
-                          std::vector<std::string>& hyphensOnlyMemo, std::int32_t songLength) {
+namespace {
+
+// The chord layout serves the lyrics view and the XF chords editor's
+// chord-line text; the editor's text differs only in the steps switched here.
+struct TChordLayout {
+  std::vector<TLayoutEntry> Entries;
+  bool Changed = false;  // the syllables must be written back
+};
+
+TChordLayout LayOutChords(const TSongStore& song, bool editorText) {
   const std::int32_t tb = song.SourceTimeBase;
   const std::int32_t maxPos = song.MaxSongPosition;
   const std::int32_t n = std::max<std::int32_t>(
@@ -269,7 +277,9 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
   const std::int32_t b = AverageChordOffset(song, chords);
 
   // Working list with the closing line break.
-  std::vector<TLayoutEntry> w(static_cast<std::size_t>(n) + 1);
+  TChordLayout layout;
+  std::vector<TLayoutEntry>& w = layout.Entries;
+  w.resize(static_cast<std::size_t>(n) + 1);
   for (std::int32_t i = 0; i < n; ++i) {
     const THyphens& h = song.HyphenArray[static_cast<std::size_t>(i)];
     w[static_cast<std::size_t>(i)].Position = h.SongPosition;
@@ -286,16 +296,18 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
     if (w[i].Gap > PauseThresholdTicks(song, w[i].Position)) w[i].Gap = longPause;
   }
 
-  // Chords far from the syllables around a long pause need a placeholder.
+  // Chords far from the syllables around a long pause need a placeholder; the
+  // editor gives every chord in a long pause a column of its own.
   for (TLayoutChord& c : chords) {
     const std::size_t k = EntryAfterChord(w, c.Position, b);
     if (k == 0 || w[k].Gap <= maxPos + 5) continue;
     std::size_t p = IsLineBreak(w[k - 1].Text) && k >= 2 ? k - 2 : k - 1;
     const std::int32_t d = std::min(w[k].Position - c.Position, c.Position - w[p].Position);
-    if (d > tb) c.ChordMark = kPlaceholder;
+    if (editorText || d > tb) c.ChordMark = kPlaceholder;
   }
 
-  bool changed = RemoveDoubledLineBreaks(w);
+  bool& changed = layout.Changed;
+  if (!editorText) changed = RemoveDoubledLineBreaks(w);
 
   for (const TLayoutChord& c : chords) {
     if (c.ChordMark != kPlaceholder) continue;
@@ -303,7 +315,7 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
     if (k == 0) continue;
     const std::int32_t room = std::min(c.Position - (w[k - 1].Position - b),
                                        (w[k].Position - b) - c.Position);
-    if (room <= tb / 2) continue;
+    if (!editorText && room <= tb / 2) continue;
     const std::int32_t pp = c.Position + b;
     TLayoutEntry ph;
     ph.Position = pp;
@@ -315,7 +327,7 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
     w.insert(w.begin() + static_cast<std::ptrdiff_t>(k), ph);
     for (std::size_t i = k + 1; i < w.size(); ++i) w[i].ChordsAbove.clear();
     Renumber(w, k);
-    if (IsFirstBeat(song, pp)) {
+    if (!editorText && IsFirstBeat(song, pp)) {
       // A placeholder on a downbeat opens a line of its own.
       w.insert(w.begin() + static_cast<std::ptrdiff_t>(k) + 1, w[k]);
       Renumber(w, k + 1);
@@ -338,9 +350,28 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
     changed = true;
   }
 
-  changed = RemoveDoubledLineBreaks(w) || changed;
-  for (std::size_t i = 1; i < w.size(); ++i) {
-    if (IsLineBreak(w[i].Text)) w[i].Position = w[i - 1].Position + 4;
+  if (editorText) {
+    // The editor keeps its lyric lines as they are: a placeholder that would
+    // open a line ends the previous one instead.
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (!w[i].Placeholder || !IsLineBreak(w[i - 1].Text)) continue;
+      if (i >= 2 && !w[i - 2].Text.empty() && !EndsWithSpace(w[i - 2].Text)) w[i - 2].Text += ' ';
+      w[i - 1].ChordsAbove = w[i].ChordsAbove;
+      w[i - 1].Gap = w[i].Gap;
+      w[i - 1].Position = w[i].Position;
+      w[i - 1].Text = w[i].Text;
+      w[i - 1].Placeholder = true;
+      w[i].ChordsAbove.clear();
+      w[i].Gap = 0;
+      w[i].Position = w[i - 1].Position + 4;
+      w[i].Text = kLineBreak;
+      w[i].Placeholder = false;
+    }
+  } else {
+    changed = RemoveDoubledLineBreaks(w) || changed;
+    for (std::size_t i = 1; i < w.size(); ++i) {
+      if (IsLineBreak(w[i].Text)) w[i].Position = w[i - 1].Position + 4;
+    }
   }
 
   // Each chord goes to the nearest syllable; the earlier one on a tie.
@@ -370,10 +401,92 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
       e.ChordsAbove += " " + c.Name;
     }
   }
+  if (static_cast<std::int32_t>(w.size()) - 1 != n) changed = true;
+  return layout;
+}
+
+// Line pairs: chord names above, syllables below, padded so that every chord
+// stands over the column of its syllable. With `dh` the display list is built
+// alongside.
+void BuildLinePairs(const std::vector<TLayoutEntry>& w, std::vector<std::string>& lines,
+                    AHyphens* dh) {
+  lines.clear();
+  if (dh != nullptr) {
+    dh->clear();
+    dh->reserve(2 * w.size() + 1);
+  }
+  std::string chordLine, textLine;
+  std::ptrdiff_t open = -1;
+  auto addPair = [&] {
+    lines.push_back(IsBlank(chordLine) ? std::string() : chordLine);
+    lines.push_back(textLine);
+  };
+  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
+    const TLayoutEntry& e = w[i];
+    if (e.Text.empty()) continue;
+    if (e.Text.find('\r') != std::string::npos) {
+      if (dh != nullptr && open >= 0) (*dh)[static_cast<std::size_t>(open)].Text = chordLine;
+      open = -1;
+      addPair();
+      chordLine.clear();
+      textLine.clear();
+      if (dh != nullptr) dh->push_back(DisplayEntry(e.OrgIndex, e.Position, e.Text));
+      continue;
+    }
+    if (chordLine.empty()) {
+      chordLine = e.ChordsAbove;
+      if (dh != nullptr) {
+        open = static_cast<std::ptrdiff_t>(dh->size());
+        dh->push_back(DisplayEntry(-1, std::max(0, e.Position - 8), e.ChordsAbove));
+        dh->push_back(DisplayEntry(-1, std::max(0, e.Position - 4), kLineBreak));
+      }
+    } else if (!e.ChordsAbove.empty()) {
+      chordLine += EndsWithSpace(chordLine) ? e.ChordsAbove : " " + e.ChordsAbove;
+    }
+    if (dh != nullptr && !textLine.empty() && !EndsWithSpace(textLine) && e.Text.front() == '|') {
+      dh->back().Text += ' ';
+    }
+    textLine += e.Text;
+    if (dh != nullptr) dh->push_back(DisplayEntry(e.OrgIndex, e.Position, e.Text));
+    if (Len(chordLine) < Len(textLine)) {
+      PadTo(chordLine, Len(textLine));
+    } else if (EndsWithSpace(textLine)) {
+      while (Len(textLine) < Len(chordLine) + 1) {
+        textLine += ' ';
+        if (dh != nullptr) dh->back().Text += ' ';
+      }
+    }
+  }
+  if (dh != nullptr && !IsBlank(chordLine) && open >= 0) {
+    (*dh)[static_cast<std::size_t>(open)].Text = chordLine;
+  }
+  if (!textLine.empty()) addPair();
+}
+
+}  // namespace
+
+std::vector<std::string> XFChordLineText(const TSongStore& song,
+                                         const std::vector<std::string>& hyphensOnlyMemo) {
+  std::vector<std::string> lines;
+  BuildLinePairs(LayOutChords(song, true).Entries, lines, nullptr);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i] = i % 2 == 0 ? " " + lines[i] : "[" + lines[i] + "]";
+  }
+  for (std::size_t e = 0; 2 * e + 1 < lines.size() && e < hyphensOnlyMemo.size(); ++e) {
+    lines[2 * e + 1] = "[" + hyphensOnlyMemo[e] + "]";
+  }
+  return lines;
+}
+
+void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
+                          std::vector<std::string>& hyphensOnlyMemo, std::int32_t songLength) {
+  const std::int32_t maxPos = song.MaxSongPosition;
+  TChordLayout layout = LayOutChords(song, false);
+  const std::vector<TLayoutEntry>& w = layout.Entries;
 
   // Placeholders and removed line breaks become syllables of the song.
   const auto count = static_cast<std::int32_t>(w.size()) - 1;
-  if (changed || count != n) {
+  if (layout.Changed) {
     song.HyphenArrayElements = count;
     song.HyphenArray.assign(static_cast<std::size_t>(count) + 1, THyphens{});
     std::string joined;
@@ -392,54 +505,8 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
     hyphensOnlyMemo = SplitLines(joined);
   }
 
-  // Line pairs: chord names above, syllables below, padded so that every
-  // chord stands over the column of its syllable.
-  view.Lines.clear();
   AHyphens& dh = song.dHyphenArray;
-  dh.clear();
-  dh.reserve(2 * w.size() + 1);
-  std::string chordLine, textLine;
-  std::ptrdiff_t open = -1;
-  auto addPair = [&] {
-    view.Lines.push_back(IsBlank(chordLine) ? std::string() : chordLine);
-    view.Lines.push_back(textLine);
-  };
-  for (std::size_t i = 0; i + 1 < w.size(); ++i) {
-    const TLayoutEntry& e = w[i];
-    if (e.Text.empty()) continue;
-    if (e.Text.find('\r') != std::string::npos) {
-      if (open >= 0) dh[static_cast<std::size_t>(open)].Text = chordLine;
-      open = -1;
-      addPair();
-      chordLine.clear();
-      textLine.clear();
-      dh.push_back(DisplayEntry(e.OrgIndex, e.Position, e.Text));
-      continue;
-    }
-    if (chordLine.empty()) {
-      chordLine = e.ChordsAbove;
-      open = static_cast<std::ptrdiff_t>(dh.size());
-      dh.push_back(DisplayEntry(-1, std::max(0, e.Position - 8), e.ChordsAbove));
-      dh.push_back(DisplayEntry(-1, std::max(0, e.Position - 4), kLineBreak));
-    } else if (!e.ChordsAbove.empty()) {
-      chordLine += EndsWithSpace(chordLine) ? e.ChordsAbove : " " + e.ChordsAbove;
-    }
-    if (!textLine.empty() && !EndsWithSpace(textLine) && e.Text.front() == '|') {
-      dh.back().Text += ' ';
-    }
-    textLine += e.Text;
-    dh.push_back(DisplayEntry(e.OrgIndex, e.Position, e.Text));
-    if (Len(chordLine) < Len(textLine)) {
-      PadTo(chordLine, Len(textLine));
-    } else if (EndsWithSpace(textLine)) {
-      while (Len(textLine) < Len(chordLine) + 1) {
-        textLine += ' ';
-        dh.back().Text += ' ';
-      }
-    }
-  }
-  if (!IsBlank(chordLine) && open >= 0) dh[static_cast<std::size_t>(open)].Text = chordLine;
-  if (!textLine.empty()) addPair();
+  BuildLinePairs(w, view.Lines, &dh);
 
   // Bar marks: a "|" syllable on a downbeat repeats once per empty measure.
   for (THyphens& h : dh) {

@@ -74,6 +74,12 @@ void ShowLyricsPlain(TSongStore& song, TLyricsDisplay& view,
 void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
                           std::vector<std::string>& hyphensOnlyMemo, std::int32_t songLength);
 
+// The XF chords editor's chord-line text: per lyric line a chord line (" "
+// and the names at their syllables' columns, counted in code points) and the
+// lyric line in brackets. Changes nothing in the song.
+std::vector<std::string> XFChordLineText(const TSongStore& song,
+                                         const std::vector<std::string>& hyphensOnlyMemo);
+
 // The display for an opened song without syllables: no lines, no entries.
 void ShowNoLyrics(TSongStore& song, TLyricsDisplay& view);
 

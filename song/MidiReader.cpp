@@ -227,6 +227,8 @@ class TReader {
     song_.XF_Counter = 0;
     song_.XF_Present = false;
     song_.XF_TrackNb = -1;
+    song_.TransposeShift = 0;
+    song_.XF_ChordsShift = 0;
   }
 
   // Returns the chunk end; the cursor stands at the first event.

@@ -173,6 +173,8 @@ void ResetToEmptySong(TSongStore& song) {
   song.XF_Counter = 0;
   song.XF_Present = false;
   song.XF_TrackNb = -1;
+  song.TransposeShift = 0;
+  song.XF_ChordsShift = 0;
   song.MidiFileLoaded = false;
 }
 

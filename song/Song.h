@@ -268,6 +268,10 @@ struct TSongStore {
   std::int32_t XF_Counter = 0;
   std::int32_t XF_TrackNb = -1;
   bool XF_Present = false;
+  // The transposition in force (semitones), and the one that was in force when
+  // the chord events were last written: their bytes as read already carry it.
+  std::int32_t TransposeShift = 0;
+  std::int32_t XF_ChordsShift = 0;
   PtrMidiEvent XF_IHDCommonEvent = nullptr;
   std::string XF_IHDCommonAStr;      // 8-bit
   TXF_IHDCommonData XF_IHDCommonData;

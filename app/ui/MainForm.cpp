@@ -49,7 +49,10 @@
 #include "app/ui/Appearance.h"
 #include "app/ui/OptionsForm.h"
 #include "app/ui/UpdateCheck.h"
+#include "app/ui/TransposeForm.h"
+#include "chords/XFChordsEditor.h"
 #include "chords/ui/ImportChordsForm.h"
+#include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -81,7 +84,8 @@ const std::set<std::string> kBuiltCommands = {
     "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader",
     "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
     "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
-    "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs"};
+    "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs",
+    "MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC", "MMXFC_ConvertBH", "MMXFC_ConvertHB", "MMXFC_Show"};
 
 // The look, settings, help and about commands; every style item is one too.
 const std::set<std::string> kBuiltWindowCommands = {
@@ -324,6 +328,11 @@ void TMainForm::FormCreate() {
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
   textEditForm_ = new TTextEditForm(*this);
   importChords_ = new TImportChordsForm(*this, this);
+  transposeForm_ = new TEditTransposeForm(*this);
+  xfChordsForm_ = new TXFChordsForm(*this);
+  ChordImportOpen = [this] { return importChords_->isVisible(); };
+  ClearChordImport = [this] { importChords_->ForgetSong(); };
+  TextEditorOpen = [this] { return editingText_; };
 }
 
 std::string TMainForm::TodayText() const {
@@ -470,6 +479,15 @@ void TMainForm::BuildMenus() {
   connect(MenuAction(QStringLiteral("MME_Tempo")), &QAction::triggered, this,
           &TMainForm::MME_TempoClick);
   connect(MenuAction(QStringLiteral("MMXFC_Insert")), &QAction::triggered, this, &TMainForm::MMXFC_InsertClick);
+  const std::pair<const char*, void (TMainForm::*)()> chordCommands[] = {
+      {"MME_Transpose", &TMainForm::MME_TransposeClick},
+      {"MMXFC_Edit", &TMainForm::MMXFC_EditClick},
+      {"MMXFC_EditMTC", &TMainForm::MMXFC_EditMTCClick},
+      {"MMXFC_ConvertBH", &TMainForm::MMXFC_ConvertBHClick},
+      {"MMXFC_ConvertHB", &TMainForm::MMXFC_ConvertHBClick},
+      {"MMXFC_Show", &TMainForm::MMXFC_ShowClick}};
+  for (const auto& [name, handler] : chordCommands)
+    connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
 
   BuildStyleMenu();
 
@@ -522,7 +540,6 @@ void TMainForm::BuildMenus() {
   // The song's menus wait for a song.
   SetSongMenusEnabled(false);
   for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
-  MenuAction(QStringLiteral("MMXFC_Convert"))->setEnabled(false);
 
   displayMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(displayMemo_, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint& at) {
@@ -601,6 +618,87 @@ void TMainForm::RedrawLyrics() {
   LayOutLyrics(song_, view_, hyphensOnlyMemo_, MenuAction(QStringLiteral("MMXFC_Show"))->isChecked(),
                songLength_);
   ApplyDisplayText();
+}
+
+// ---------------------------------------------------------------- chord commands
+
+bool TMainForm::PauseForSongChange() {
+  if (options_.Player == nullptr || !options_.Player->Playing()) return false;
+  StopBeforeOpening();
+  return true;
+}
+
+void TMainForm::ResumePlayback() {
+  if (resumeAfterSongChange_) {
+    resumeAfterSongChange_();
+  } else if (options_.Player != nullptr) {
+    options_.Player->Play();
+  }
+}
+
+
+void TMainForm::SetXFChordsFormRect(int left, int top, int width, int height) {
+  XFChordsFormLeft_ = left;
+  XFChordsFormTop_ = top;
+  XFChordsFormWidth_ = width;
+  XFChordsFormHeight_ = height;
+}
+
+void TMainForm::MME_TransposeClick() {
+  if (!song_.MidiFileLoaded) return;
+  const auto refuse = [this](const char* english, const char* german) {
+    messages_->Information(this, Text(std::string("Please, first close the \"") + english + "\" window!",
+                                      std::string("Bitte zuerst das Fenster \"") + german +
+                                          "\" schliessen!"));
+  };
+  if (ChordImportOpen()) return refuse("Import chords", "Akkorde importieren");
+  if (TextEditorOpen()) return refuse("Edit text", "Text bearbeiten");
+  if (xfChordsForm_->Tag() != 0) return refuse("Edit XF chords", "XF-Akkorde bearbeiten");
+  SetCommandEnabled("MME_Tempo", false);
+  transposeForm_->Open();
+}
+
+void TMainForm::MMXFC_EditClick() {
+  if (!song_.MidiFileLoaded) return;
+  if (editingText_) {
+    messages_->Information(this, Text("Please, first end the Edit mode!",
+                                      "Bitte zuerst den Bearbeitungsmodus beenden!"));
+    return;
+  }
+  if (song_.LyricsOnlyLines) {
+    messages_->Information(
+        this, Text("The Lyrics in this midifile are synchronized line wise!\rEditing the XF chords is not possible.",
+                   "Die Lyrics in diesem Midifile wurde zeilenweise synchronisiert!\rDamit ist die "
+                   "Bearbeitung der XF-Akkorde nicht möglich."));
+    return;
+  }
+  xfChordsForm_->OpenChordLines();
+}
+
+void TMainForm::MMXFC_EditMTCClick() {
+  if (song_.MidiFileLoaded) xfChordsForm_->OpenPositionText();
+}
+
+void TMainForm::RespellChords(bool toSharps) {
+  if (!song_.MidiFileLoaded || song_.XF_Counter <= 0) return;
+  const bool wasPlaying = PauseForSongChange();
+  RespellXFChords(song_, toSharps);
+  RedrawLyrics();
+  SelectHyphenAtPosition(PlayerTimePosition());
+  if (wasPlaying) ResumePlayback();
+}
+
+void TMainForm::MMXFC_ConvertBHClick() { RespellChords(true); }
+void TMainForm::MMXFC_ConvertHBClick() { RespellChords(false); }
+
+void TMainForm::MMXFC_ShowClick() {
+  // The item's check mark has already turned over; it is the setting.
+  settings_.WriteBoolToIniFile(SettingsSection, "ShowXFChords", ShowXFChords());
+  if (!song_.MidiFileLoaded) return;
+  const bool wasPlaying = PauseForSongChange();
+  RedrawLyrics();
+  SelectHyphenAtPosition(PlayerTimePosition());
+  if (wasPlaying) ResumePlayback();
 }
 
 void TMainForm::ShowChangedLyrics() {
@@ -784,7 +882,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   displayMemo_->clear();
   view_.Clear();
-  // The XF chords window closes here once it exists.
+  // Every window that shows the song closes.
   CloseSongWindows();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   if (result.Loaded) {
@@ -815,6 +913,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
 
 void TMainForm::CloseSongWindows() {
   if (importChords_ != nullptr) importChords_->ForgetSong();
+  if (xfChordsForm_ != nullptr) xfChordsForm_->CloseForNewSong();
   if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   if (xfInfoForm_ != nullptr) xfInfoForm_->CloseAsCancel();
   if (editTempoForm_ != nullptr) editTempoForm_->CloseAsCancel();

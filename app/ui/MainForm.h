@@ -56,6 +56,8 @@ class IPlayerControl {
   virtual void SetPosition(std::int32_t ms) = 0;
   virtual void MoveToPosition(std::int32_t ms) = 0;
   virtual void SetSongLength(std::int32_t ms) = 0;
+  // Resumes a playback paused for an edit (the transport installs its Play).
+  virtual void Play() {}
 };
 
 // Where the window finds its surroundings; empty fields mean the system's.
@@ -81,6 +83,9 @@ struct TMainFormOptions {
   int UpdateTimeoutMs = 30000;
   std::int64_t UpdateMaxBytes = 1024 * 1024;
 };
+
+class TEditTransposeForm;
+class TXFChordsForm;
 
 class TMainForm final : public QMainWindow, public ISongHooks {
   Q_OBJECT
@@ -166,6 +171,21 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool QuerryForRules() const { return querryForRules_; }
   void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
+  // An edit of the song during playback: the one stop, and Play afterwards.
+  // PauseForSongChange returns whether a playback was running.
+  bool PauseForSongChange();
+  bool Playing() const { return options_.Player != nullptr && options_.Player->Playing(); }
+  void ResumePlayback();
+  bool MP11Chords() const { return stored_.MP11Chords; }
+  TEditTransposeForm* TransposeForm() const { return transposeForm_; }
+  TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
+  // The XF chords window's rectangle, kept for the settings file.
+  void SetXFChordsFormRect(int left, int top, int width, int height);
+  // Windows not built yet answer "closed" here; the chord import's are set
+  // when it is made.
+  std::function<bool()> ChordImportOpen = [] { return false; };
+  std::function<void()> ClearChordImport = [] {};
+  std::function<bool()> TextEditorOpen = [] { return false; };
   // The chord import window, made once with this window.
   TImportChordsForm* ImportChordsForm() const { return importChords_; }
   void MMXFC_InsertClick();
@@ -225,6 +245,12 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // Starts the check in the background; the item waits for its answer.
   void MMH_CheckUpdatesClick();
   bool UpdateCheckRunning() const;
+  void MME_TransposeClick();
+  void MMXFC_EditClick();
+  void MMXFC_EditMTCClick();
+  void MMXFC_ConvertBHClick();
+  void MMXFC_ConvertHBClick();
+  void MMXFC_ShowClick();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -247,6 +273,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetEditingMenuState(int mode, bool songSaveToo);
   // The display entry CurrentHyphen as an index into HyphenArray.
   std::int32_t CurrentSyllable() const;
+  void RespellChords(bool toSharps);
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
   void EditSongAtRest(const std::function<void()>& edit, bool resume);
@@ -269,6 +296,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   IFileDialogs* fileDialogs_ = nullptr;
   std::function<void()> stopBeforeOpening_;
   std::function<void()> resumeAfterSongChange_;
+  TEditTransposeForm* transposeForm_ = nullptr;
+  TXFChordsForm* xfChordsForm_ = nullptr;
 
   TSongStore song_;
   TLyricsDisplay view_;

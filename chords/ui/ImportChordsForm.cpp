@@ -89,8 +89,6 @@ void TImportChordsForm::BuildControls() {
   Btn_Edit = button("Btn_Edit", "Bearbeiten", 370, 95);
   Btn_Cancel = button("Btn_Cancel", "Abbrechen", 470, 100);
   Btn_Save = button("Btn_Save", "Übernehmen", 575, 100);
-  // The XF chords editor that Edit opens is not built yet.
-  Btn_Edit->setEnabled(false);
 
   connect(CB_Flat, &QCheckBox::toggled, this, [this](bool on) { CB_Sharp->setChecked(!on); });
   connect(CB_Sharp, &QCheckBox::toggled, this, [this](bool on) { CB_Flat->setChecked(!on); });
@@ -230,6 +228,7 @@ void TImportChordsForm::Btn_EditClick() {
     return;
   }
   Btn_SaveClick();
+  form_.MMXFC_EditClick();
 }
 
 void TImportChordsForm::Btn_CancelClick() {

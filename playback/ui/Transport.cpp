@@ -154,7 +154,7 @@ void TTransport::SetPopupMenu(bool on) {
 }
 
 void TTransport::SetTempoItem(bool on) {
-  if (QAction* tempo = form_.MenuAction(QStringLiteral("MME_Tempo"))) tempo->setEnabled(on);
+  form_.SetCommandEnabled("MME_Tempo", on);
 }
 
 void TTransport::SetSlider(std::int32_t ms) { PosSlider->setValue(ms); }

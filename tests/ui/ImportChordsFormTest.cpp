@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/ui/MainForm.h"
+#include "chords/ui/XFChordsForm.h"
 #include "song/TimeMap.h"
 #include "song/XFChords.h"
 #include "support/ChordSongs.h"
@@ -160,7 +161,7 @@ TEST_P(ImportWindow, WindowAndAnalysis) {
   EXPECT_EQ(form->windowTitle(), T(" Recognize and insert chords", "Akkorde importieren"));
   EXPECT_EQ(form->Btn_Save->text().toStdString(), T("Save", "Übernehmen"));
   EXPECT_TRUE(form->CB_Flat->isChecked());
-  EXPECT_FALSE(form->Btn_Edit->isEnabled());
+  EXPECT_TRUE(form->Btn_Edit->isEnabled());
   EXPECT_FALSE(window->MenuAction(QStringLiteral("MMXFC_Insert"))->isEnabled());
 
   LoadSong();
@@ -297,6 +298,15 @@ TEST_P(ImportWindow, ImportAndCancelLeaveTheSongAsItWas) {
   EXPECT_EQ(ChordEvents(window->Song()), 25);
   EXPECT_EQ(LyricEvents(window->Song()), lyrics);
   EXPECT_EQ(ViewText(), view);
+
+  // Edit saves the import and opens the saved chords in the XF chords editor.
+  window->MMXFC_InsertClick();
+  form->Btn_ImportClick();
+  form->Btn_EditClick();
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_EQ(ChordEvents(window->Song()), 25);
+  EXPECT_EQ(window->XFChordsForm()->Tag(), 1);
+  window->XFChordsForm()->close();
 }
 
 TEST_P(ImportWindow, SupportingLyricsForASongWithout) {

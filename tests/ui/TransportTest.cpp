@@ -114,6 +114,7 @@ TEST_F(TransportTest, StopPausesWhereItIsAndASecondStopReturnsToTheStart) {
   EXPECT_TRUE(Lit(transport->PlayLED));
   EXPECT_TRUE(transport->DisplayTimer->isActive());
   EXPECT_FALSE(form->MenuAction("MME_Tempo")->isEnabled());
+  EXPECT_FALSE(TMainForm::Wanted(form->MenuAction("MME_Tempo")));
   Run(1000);
   transport->DisplayTimerTimer();
   EXPECT_EQ(transport->PosSlider->value(), 1000);
@@ -376,7 +377,9 @@ TEST_F(TransportTest, StopForSongChangeLeavesAPause) {
   EXPECT_EQ(player->Position(), 300);
   EXPECT_FALSE(transport->DisplayTimer->isActive());
   EXPECT_FALSE(Lit(transport->PlayLED));
-  EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled() || !TMainForm::Wanted(form->MenuAction("MME_Tempo")));
+  // The tempo command is offered again.
+  EXPECT_TRUE(TMainForm::Wanted(form->MenuAction("MME_Tempo")));
+  EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled());
 }
 
 TEST_F(TransportTest, StopForSongChangeRightAfterTheSongEndedLeavesNothingRunning) {

@@ -1,0 +1,380 @@
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/SettingsStore.h"
+#include "app/ui/MainForm.h"
+#include "app/ui/TransposeForm.h"
+#include "chords/ui/XFChordsForm.h"
+#include "song/XFChords.h"
+#include "support/SmfBuilder.h"
+#include "support/TempDir.h"
+
+namespace lyrivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::SmfBuilder;
+using test::SmfTrack;
+
+class RecordingBoxes final : public IMessageBoxes {
+ public:
+  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
+  bool YesNo(QWidget*, const std::string&) override { return true; }
+  std::vector<std::string> Shown;
+};
+
+class NoDialogs final : public IFileDialogs {
+ public:
+  std::optional<std::string> OpenMidiFile(QWidget*, const std::string&) override { return {}; }
+  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string&, const std::string&, int) override {
+    return {};
+  }
+};
+
+// A player double that notices any change of the song's events while it
+// "plays": it fingerprints the song when it starts and when it stops.
+class RecordingPlayer final : public IPlayerControl {
+ public:
+  bool Playing() const override { return IsPlaying; }
+  void StopForSongChange() override {
+    if (IsPlaying && Fingerprint() != atPlay_) ChangedWhilePlaying = true;
+    IsPlaying = false;
+    ++Stops;
+  }
+  void Play() override {
+    IsPlaying = true;
+    atPlay_ = Fingerprint();
+    ++Plays;
+  }
+  std::int32_t Position() const override { return 0; }
+  void SetPosition(std::int32_t) override {}
+  void MoveToPosition(std::int32_t) override {}
+  void SetSongLength(std::int32_t) override {}
+
+  void Start() { Play(), Plays = 0; }
+  bool Changed() const { return ChangedWhilePlaying || (IsPlaying && Fingerprint() != atPlay_); }
+
+  const TSongStore* Song = nullptr;
+  bool IsPlaying = false;
+  bool ChangedWhilePlaying = false;
+  int Stops = 0;
+  int Plays = 0;
+
+ private:
+  std::string Fingerprint() const {
+    std::string f;
+    for (const TMyTrack& t : Song->MidiTrack)
+      for (PtrMidiEvent e = t.First(); e; e = e->Next()) {
+        f += static_cast<char>(e->Value[0]);
+        f += e->Meta;
+        f += '|';
+      }
+    return f;
+  }
+  std::string atPlay_;
+};
+
+// Title, "Hello my world" with C and G7, "next again" with Abm; notes on
+// channels 1 and 10; a key of E flat.
+std::string ChordSongBytes() {
+  SmfTrack conductor;
+  conductor.TimeSig(0, 4, 2).Tempo(0, 500000).KeySig(0, -3, 0).XFChord(480, 0x31, 0, 0x7F, 0x7F)
+      .XFChord(480, 0x35, 19, 0x7F, 0x7F).XFChord(960, 0x26, 8, 0x7F, 0x7F).End(7680);
+  SmfTrack song;
+  song.Lyric(0, "Title").Lyric(0, "\r").NoteOn(0, 0, 60, 100).NoteOn(0, 9, 36, 100)
+      .Lyric(480, "Hel").Lyric(240, "lo ").Lyric(120, "my ").Lyric(120, "world").Lyric(4, "\r")
+      .NoteOff(0, 0, 60).NoteOn(0, 9, 36, 0).Lyric(956, "next ").Lyric(120, "a").Lyric(120, "ga")
+      .Lyric(60, "in")
+      .Lyric(4, "\r").End(7680);
+  const auto bytes = SmfBuilder(1, 480).Track(conductor).Track(song).Build();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+class ChordWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir.Path() / "Documents");
+    TMainFormOptions options;
+    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    options.SystemLanguage = "en-US";
+    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    options.Messages = &boxes;
+    options.FileDialogs = &dialogs;
+    options.Player = &player;
+    window = std::make_unique<TMainForm>(options);
+    player.Song = &window->Song();
+    path = dir.Write("chords.mid", ChordSongBytes()).string();
+  }
+  void TearDown() override { EXPECT_FALSE(player.Changed()); }
+
+  void Open() {
+    window->OpenFile(path);
+    ASSERT_TRUE(window->Song().MidiFileLoaded);
+    ASSERT_EQ(window->Song().XF_Counter, 3);
+    ASSERT_TRUE(boxes.Shown.empty()) << boxes.Shown[0];
+  }
+  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < window->Song().XF_Counter; ++i)
+      out.push_back(window->Song().XF_ChordsArray[i].ChordName);
+    return out;
+  }
+  std::uint8_t FirstNote() const {
+    for (PtrMidiEvent e = window->Song().MidiTrack[1].First(); e; e = e->Next())
+      if (e->DType == 1 && (e->Command & 0xF0) == 0x90) return e->Value[0];
+    return 0;
+  }
+  std::uint8_t Key() const {
+    for (PtrMidiEvent e = window->Song().MidiTrack[0].First(); e; e = e->Next())
+      if (e->MType == 0x59) return static_cast<std::uint8_t>(e->Meta[0]);
+    return 0;
+  }
+  TEditTransposeForm& Transpose() { return *window->TransposeForm(); }
+  TXFChordsForm& Editor() { return *window->XFChordsForm(); }
+
+  test::TempDir dir;
+  RecordingBoxes boxes;
+  NoDialogs dialogs;
+  RecordingPlayer player;
+  std::unique_ptr<TMainForm> window;
+  std::string path;
+};
+
+TEST_F(ChordWindows, CommandsWorkWithASongAndAreOffWithoutOne) {
+  const char* const items[] = {"MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC", "MMXFC_ConvertBH",
+                               "MMXFC_ConvertHB", "MMXFC_Show"};
+  for (const char* name : items) {
+    EXPECT_TRUE(Item(name)->isEnabled()) << name;  // inside the disabled XF chords and Edit menus
+  }
+  EXPECT_FALSE(Item("MM_XFChords")->isEnabled());
+  EXPECT_FALSE(Item("MM_Edit")->isEnabled());
+  EXPECT_EQ(Item("MME_Transpose")->shortcut(), QKeySequence(QStringLiteral("Ctrl+T")));
+  // Triggered anyway, nothing opens and nothing is written.
+  for (const char* name : {"MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC", "MMXFC_ConvertBH"})
+    Item(name)->trigger();
+  EXPECT_FALSE(Transpose().isVisible());
+  EXPECT_EQ(Editor().Tag(), 0);
+
+  Open();
+  EXPECT_TRUE(Item("MM_XFChords")->isEnabled());
+  EXPECT_TRUE(Item("MMXFC_Convert")->isEnabled());
+  EXPECT_TRUE(Item("MME_Tempo")->isEnabled());
+}
+
+TEST_F(ChordWindows, TransposeWindowMovesTheSongLiveAndCancelRestoresIt) {
+  Open();
+  Item("MME_Transpose")->trigger();
+  ASSERT_TRUE(Transpose().isVisible());
+  EXPECT_EQ(Transpose().Tag(), 1);
+  EXPECT_EQ(Transpose().size(), QSize(200, 224));
+  EXPECT_TRUE(Transpose().CB_Intelligent->isChecked());
+  EXPECT_TRUE(Transpose().RB_Mode[0]->isChecked());
+  EXPECT_FALSE(Transpose().windowFlags() & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(TMainForm::Wanted(Item("MME_Tempo")));
+
+  player.Start();
+  Transpose().E_Transpose->setValue(2);
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(player.Plays, 1);
+  EXPECT_EQ(FirstNote(), 62);
+  EXPECT_EQ(Key(), 255);  // E flat + 2 = F
+  EXPECT_EQ(Names(), (std::vector<std::string>{"D", "A7", "Bbm"}));
+  EXPECT_EQ(window->LyricsDisplay().Lines[2].substr(0, 1), "D");
+
+  // A mode turned on transposes once (the one turned off does not).
+  Transpose().RB_Mode[1]->setChecked(true);
+  EXPECT_EQ(player.Stops, 2);
+
+  Transpose().Btn_Cancel->click();
+  EXPECT_FALSE(Transpose().isVisible());
+  EXPECT_EQ(Transpose().E_Transpose->value(), 0);
+  EXPECT_EQ(FirstNote(), 60);
+  EXPECT_EQ(Key(), 253);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "G7", "Abm"}));
+  EXPECT_TRUE(player.IsPlaying);
+}
+
+TEST_F(ChordWindows, OkAppliesTheShiftOnceMoreFromTheSongAsRead) {
+  Open();
+  Item("MME_Transpose")->trigger();
+  Transpose().CB_Intelligent->setChecked(false);
+  Transpose().E_Transpose->setValue(-3);
+  const std::uint8_t note = FirstNote();
+  EXPECT_EQ(note, 57);
+  Transpose().Btn_OK->click();
+  EXPECT_FALSE(Transpose().isVisible());
+  EXPECT_EQ(FirstNote(), note);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"A", "E7", "Fm"}));
+  EXPECT_TRUE(TMainForm::Wanted(Item("MME_Tempo")));
+  // The window keeps its value for the next use.
+  Item("MME_Transpose")->trigger();
+  EXPECT_EQ(Transpose().E_Transpose->value(), -3);
+  EXPECT_EQ(FirstNote(), note);
+}
+
+TEST_F(ChordWindows, RefusalsLeaveTheWindowsClosed) {
+  Open();
+  Item("MMXFC_Edit")->trigger();
+  ASSERT_EQ(Editor().Tag(), 1);
+  Item("MME_Transpose")->trigger();
+  EXPECT_FALSE(Transpose().isVisible());
+  ASSERT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown[0], "Please, first close the \"Edit XF chords\" window!");
+  Editor().Btn_Cancel->click();
+  EXPECT_EQ(Editor().Tag(), 0);
+
+  window->TextEditorOpen = [] { return true; };
+  Item("MME_Transpose")->trigger();
+  EXPECT_EQ(boxes.Shown.back(), "Please, first close the \"Edit text\" window!");
+  window->ChordImportOpen = [] { return true; };
+  Item("MME_Transpose")->trigger();
+  EXPECT_EQ(boxes.Shown.back(), "Please, first close the \"Import chords\" window!");
+  EXPECT_FALSE(Transpose().isVisible());
+
+  window->Song().LyricsOnlyLines = true;
+  Item("MMXFC_Edit")->trigger();
+  EXPECT_EQ(boxes.Shown.back(),
+            "The Lyrics in this midifile are synchronized line wise!\rEditing the XF chords is not possible.");
+  EXPECT_EQ(Editor().Tag(), 0);
+  Item("MMXFC_EditMTC")->trigger();  // the position text opens regardless
+  EXPECT_EQ(Editor().Tag(), 2);
+}
+
+TEST_F(ChordWindows, ChordLineEditSavesStopsAndRedraws) {
+  Open();
+  Item("MMXFC_Edit")->trigger();
+  ASSERT_TRUE(Editor().isVisible());
+  EXPECT_EQ(Editor().MemoLines(),
+            (std::vector<std::string>{" ", "[Title]", " C        G7   ", "[Hello my world]",
+                                      " Abm       ", "[next again]"}));
+  std::vector<std::string> lines = Editor().MemoLines();
+  lines[2] = " Dm       G7";
+  Editor().SetMemoLines(lines);
+  player.Start();
+  Editor().Btn_Save->click();
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(Editor().Tag(), 0);
+  EXPECT_FALSE(Editor().isVisible());
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(player.Plays, 0);  // the save leaves the player stopped
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Dm", "G7", "Abm"}));
+  EXPECT_EQ(window->Song().XF_ChordsArray[1].Position, 960);
+  EXPECT_EQ(window->LyricsDisplay().Lines[2].substr(0, 2), "Dm");
+
+  // An invalid name keeps the window open and writes nothing.
+  Item("MMXFC_Edit")->trigger();
+  lines = Editor().MemoLines();
+  lines[4] = " Qx";
+  Editor().SetMemoLines(lines);
+  Editor().Btn_Save->click();
+  EXPECT_EQ(boxes.Shown.back(), "Invalid chord in line 6\rQx\rnext again");
+  EXPECT_EQ(Editor().Tag(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Dm", "G7", "Abm"}));
+}
+
+TEST_F(ChordWindows, PositionTextEditAndUnchangedSave) {
+  Open();
+  Item("MMXFC_EditMTC")->trigger();
+  ASSERT_EQ(Editor().Tag(), 2);
+  EXPECT_EQ(Editor().MemoLines(),
+            (std::vector<std::string>{"001.02.000 C", "001.03.000 G7", "002.01.000 Abm"}));
+  const std::string before = window->Song().MidiTrack[0].First()->Next()->Meta;
+  Editor().Btn_Save->click();  // unchanged: closes, writes nothing
+  EXPECT_EQ(Editor().Tag(), 0);
+  EXPECT_EQ(window->Song().MidiTrack[0].First()->Next()->Meta, before);
+
+  Item("MMXFC_EditMTC")->trigger();
+  Editor().SetMemoLines({"001.02.000 C", "002.01.240 Dm7", "002.01.000 Abm", ""});
+  Editor().Btn_Save->click();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "Abm", "Dm7"}));
+  EXPECT_EQ(window->Song().XF_ChordsArray[2].Position, 2160);
+}
+
+TEST_F(ChordWindows, TranspositionRefillsTheOpenEditor) {
+  Open();
+  Item("MMXFC_EditMTC")->trigger();
+  // The transpose window refuses while the editor is open; a transposition
+  // that reaches an open editor (OK of a window opened before) refills it.
+  Transpose().Open();
+  Transpose().E_Transpose->setValue(1);
+  EXPECT_EQ(Editor().MemoLines(),
+            (std::vector<std::string>{"001.02.000 Db", "001.03.000 Ab7", "002.01.000 Am"}));
+  Editor().Btn_Save->click();  // as refilled: nothing to write
+  Transpose().Btn_Cancel->click();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "G7", "Abm"}));
+}
+
+TEST_F(ChordWindows, RespellingPausesAndResumes) {
+  Open();
+  player.Start();
+  Item("MMXFC_ConvertBH")->trigger();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "G7", "G#m"}));
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(player.Plays, 1);
+  EXPECT_EQ(window->LyricsDisplay().Lines[4].substr(0, 3), "G#m");
+  Item("MMXFC_ConvertHB")->trigger();
+  EXPECT_EQ(Names(), (std::vector<std::string>{"C", "G7", "Abm"}));
+}
+
+TEST_F(ChordWindows, ShowToggleTwiceRestoresViewAndSetting) {
+  Open();
+  const auto chordView = window->LyricsDisplay().Lines;
+  const TSettingsStore& settings = window->SettingsStore();
+  ASSERT_TRUE(Item("MMXFC_Show")->isChecked());
+  player.Start();
+  Item("MMXFC_Show")->trigger();
+  EXPECT_FALSE(settings.ReadBoolFromIniFile(SettingsSection, "ShowXFChords", true));
+  EXPECT_EQ(window->LyricsDisplay().Lines[0], "Title");
+  EXPECT_EQ(player.Stops, 1);
+  EXPECT_EQ(player.Plays, 1);
+  Item("MMXFC_Show")->trigger();
+  EXPECT_TRUE(settings.ReadBoolFromIniFile(SettingsSection, "ShowXFChords", false));
+  EXPECT_EQ(window->LyricsDisplay().Lines, chordView);
+}
+
+TEST_F(ChordWindows, CopyWithoutSelectionSaysSoAndOpeningASongClosesTheEditor) {
+  Open();
+  Item("MMXFC_Edit")->trigger();
+  Editor().PM_CustomCopyToClipboardClick();
+  EXPECT_EQ(boxes.Shown.back(), "There is no text selected!");
+  Editor().PM_CustomSelectAllClick();
+  EXPECT_TRUE(Editor().Memo->textCursor().hasSelection());
+  window->OpenFile(path);
+  EXPECT_EQ(Editor().Tag(), 0);
+  EXPECT_FALSE(Editor().isVisible());
+}
+
+}  // namespace
+}  // namespace lyrivo
+
+namespace lyrivo {
+namespace {
+
+TEST_F(ChordWindows, TheEditorsRectangleIsStoredWithTheMainWindow) {
+  Open();
+  Item("MMXFC_Edit")->trigger();
+  Editor().setGeometry(120, 140, 500, 400);
+  Editor().Btn_Cancel->click();
+  EXPECT_TRUE(window->close());
+  const TSettingsStore& settings = window->SettingsStore();
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormLeft", 0), 120);
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormTop", 0), 140);
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormWidth", 0), 500);
+  EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormHeight", 0), 400);
+}
+
+}  // namespace
+}  // namespace lyrivo
