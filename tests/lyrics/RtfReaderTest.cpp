@@ -38,6 +38,13 @@ TEST(RtfReader, CharactersAndLineEnds) {
       {"{\\rtf1 \\bin4 {}}}after}", "after"},
       {"{\\rtf1 no closing brace", "no closing brace"},
       {"{\\rtf1 done} trailing", "done"},
+      // As a word processor of the other kind writes it.
+      {"{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1031{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+       "{\\*\\generator Riched20 10.0.19041}{\\*\\themedata 504b030414000600080000002100e9de0fbfff}"
+       "{\\*\\colorschememapping 3c3f786d6c}\\viewkind4\\uc1 \r\n"
+       "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang7 Stille Nacht\\par\r\n"
+       "Fr\\u246?hlich \\u-10179?\\u-8694? \\'84quoted\\'93\\par\r\n}\r\n",
+       "Stille Nacht\nFr\xC3\xB6hlich \xF0\x9F\x98\x8A \xE2\x80\x9Equoted\xE2\x80\x9C\n"},
   };
   for (const auto& [rtf, text] : cases) EXPECT_EQ(Text(rtf), text) << rtf;
 }

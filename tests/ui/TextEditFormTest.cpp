@@ -350,5 +350,27 @@ TEST_F(TextEditFormTest, SaveAsksForTheTextFileNameOncePerSong) {
   EXPECT_EQ(dialogs.SaveNames.back(), "other.txt");
 }
 
+TEST_F(TextEditFormTest, GermanCaptionsAndQuestion) {
+  TMainFormOptions options;
+  options.DocumentsFolder = (dir.Path() / "Documents").string();
+  options.SystemLanguage = "de-DE";
+  options.WorkArea = TWorkArea{0, 0, 1280, 800};
+  options.Messages = &boxes;
+  TMainForm german(options);
+  german.OpenFile(SongFile("lied.mid"));
+  german.MenuAction(QStringLiteral("MMT_EditMTC"))->trigger();
+  EXPECT_EQ(german.TextEditForm()->windowTitle(), " Text bearbeiten mit MTC");
+  german.TextEditForm()->Btn_Cancel->click();
+  EXPECT_EQ(german.MenuAction(QStringLiteral("MMT_EditMTC"))->text(), "Bearbeiten mit MTC");
+  german.MenuAction(QStringLiteral("MMT_Edit"))->trigger();
+  TTextEditForm* form = german.TextEditForm();
+  EXPECT_EQ(form->windowTitle(), " Text bearbeiten");
+  EXPECT_EQ(form->Btn_Cancel->text(), "Abbrechen");
+  form->SetMemoLines({"Song", "Artist", "eins zwei", "four five six se-ven"});
+  form->Btn_Save->click();
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0].rfind("Formatierungsregeln zu beachten:\r\r - Erste Zeile  = Songname.", 0), 0u);
+}
+
 }  // namespace
 }  // namespace lyrivo
