@@ -22,19 +22,6 @@ std::string_view Trim(std::string_view s) {
   return s;
 }
 
-// Letter nibble of a root or bass letter, 0 for anything else.
-std::uint8_t LetterNibble(char c) {
-  switch (c) {
-    case 'C': case 'c': return 1;
-    case 'D': case 'd': return 2;
-    case 'E': case 'e': return 3;
-    case 'F': case 'f': return 4;
-    case 'G': case 'g': return 5;
-    case 'A': case 'a': return 6;
-    case 'B': case 'b': return 7;
-    default: return 0;
-  }
-}
 
 // Letter and accidental at the start of a part: the tone byte and the rest.
 struct TTone {
@@ -44,22 +31,9 @@ struct TTone {
 };
 
 bool ReadTone(std::string_view part, TTone& tone) {
-  if (part.empty()) return false;
-  const std::uint8_t letter = LetterNibble(part[0]);
-  if (letter == 0) return false;
-  std::string_view rest = part.substr(1);
-  tone.Bare = rest.empty();
-  std::uint8_t accidental = 0x30;
-  if (!rest.empty() && rest[0] == '#') {
-    accidental = 0x40;
-    rest.remove_prefix(1);
-  } else if (!rest.empty() && rest[0] == 'b') {
-    accidental = 0x20;
-    rest.remove_prefix(1);
-  }
-  tone.Byte = static_cast<std::uint8_t>(accidental + letter);
-  tone.Rest = rest;
-  return true;
+  tone.Byte = XFToneByte(part, tone.Rest);
+  tone.Bare = part.size() == 1;
+  return tone.Byte != 0;
 }
 
 // German letters for a shown part: B natural is H, B flat is B.
@@ -101,7 +75,37 @@ EventOwner NewMP11Message(const TXFArrayRec& chord, std::int32_t time) {
   return e;
 }
 
+// Letter nibble of a root or bass letter, 0 for anything else.
+std::uint8_t LetterNibble(char c) {
+  switch (c) {
+    case 'C': case 'c': return 1;
+    case 'D': case 'd': return 2;
+    case 'E': case 'e': return 3;
+    case 'F': case 'f': return 4;
+    case 'G': case 'g': return 5;
+    case 'A': case 'a': return 6;
+    case 'B': case 'b': return 7;
+    default: return 0;
+  }
+}
+
 }  // namespace
+
+std::uint8_t XFToneByte(std::string_view part, std::string_view& rest) {
+  rest = {};
+  const std::uint8_t letter = part.empty() ? 0 : LetterNibble(part[0]);
+  if (letter == 0) return 0;
+  rest = part.substr(1);
+  std::uint8_t accidental = 0x30;
+  if (!rest.empty() && rest[0] == '#') {
+    accidental = 0x40;
+    rest.remove_prefix(1);
+  } else if (!rest.empty() && rest[0] == 'b') {
+    accidental = 0x20;
+    rest.remove_prefix(1);
+  }
+  return static_cast<std::uint8_t>(accidental + letter);
+}
 
 std::uint8_t XFChordTypeOfSuffix(std::string_view suffix) {
   for (std::uint8_t t = 0; t < 38; ++t) {

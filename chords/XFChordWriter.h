@@ -36,6 +36,11 @@ struct TXFChordSpelling {
 // The chord type of a suffix ("", "m7", "M7(b5)" ...), 34 for any text that is
 // no suffix of the list.
 std::uint8_t XFChordTypeOfSuffix(std::string_view suffix);
+
+// The tone byte (accidental and letter nibbles) of the letter A-G, in either
+// case, and an optional "#" or "b" that begin `part`; 0 when no letter does.
+// `rest` is what follows them.
+std::uint8_t XFToneByte(std::string_view part, std::string_view& rest);
 // The type of a suffix written after a bass note ("m7b5", "m9" and "7b5" in
 // place of "m7(b5)", "m(9)" and "7(b5)"), -1 for any other text.
 int XFBassTypeOfSuffix(std::string_view suffix);

@@ -35,18 +35,6 @@ std::string_view AfterCodePoints(std::string_view s, std::int32_t count) {
   return s.substr(i);
 }
 
-std::uint8_t LetterNibble(char c) {
-  switch (c) {
-    case 'C': case 'c': return 1;
-    case 'D': case 'd': return 2;
-    case 'E': case 'e': return 3;
-    case 'F': case 'f': return 4;
-    case 'G': case 'g': return 5;
-    case 'A': case 'a': return 6;
-    case 'B': case 'b': return 7;
-    default: return 0;
-  }
-}
 
 // German letters read as English: B is B flat, H is B natural.
 std::string FromGerman(std::string_view part) {
@@ -56,20 +44,6 @@ std::string FromGerman(std::string_view part) {
   return std::string(part);
 }
 
-// Letter and accidental: the tone byte; `rest` is what follows.
-std::uint8_t ReadTone(std::string_view part, std::string_view& rest) {
-  const std::uint8_t letter = LetterNibble(part[0]);
-  rest = part.substr(1);
-  std::uint8_t accidental = 0x30;
-  if (!rest.empty() && rest[0] == '#') {
-    accidental = 0x40;
-    rest.remove_prefix(1);
-  } else if (!rest.empty() && rest[0] == 'b') {
-    accidental = 0x20;
-    rest.remove_prefix(1);
-  }
-  return static_cast<std::uint8_t>(accidental + letter);
-}
 
 // A suffix after a bass letter: the chord list with "m9" for type 12.
 int BassType(std::string_view suffix) {
@@ -232,14 +206,15 @@ bool ChordNameToNewXFMeta(std::string_view name, bool german, std::string& newXF
     chordPart = FromGerman(chordPart);
     bassPart = FromGerman(bassPart);
   }
-  if (LetterNibble(chordPart[0]) == 0) return false;
+  std::string_view probe;
+  if (XFToneByte(chordPart, probe) == 0) return false;
   std::string_view suffix;
-  const std::uint8_t cr = ReadTone(chordPart, suffix);
+  const std::uint8_t cr = XFToneByte(chordPart, suffix);
   const std::uint8_t ct = XFChordTypeOfSuffix(suffix);
   std::uint8_t bn = 0x7F, bt = 0x7F;
-  if (ct != 34 && !bassPart.empty() && LetterNibble(bassPart[0]) != 0) {
+  if (ct != 34 && !bassPart.empty() && XFToneByte(bassPart, probe) != 0) {
     std::string_view bassSuffix;
-    bn = ReadTone(bassPart, bassSuffix);
+    bn = XFToneByte(bassPart, bassSuffix);
     if (bassPart.size() == 1) {
       bt = 0;
     } else if (!bassSuffix.empty()) {
