@@ -271,6 +271,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::string TodayText() const;
   // The menus while an editor is open; the import leaves the song's Save items.
   void SetEditingMenuState(int mode, bool songSaveToo);
+  // Shows the refusal when the XF chords editor is open.
+  bool RefusedWhileXFChordsOpen();
   // The display entry CurrentHyphen as an index into HyphenArray.
   std::int32_t CurrentSyllable() const;
   void RespellChords(bool toSharps);
