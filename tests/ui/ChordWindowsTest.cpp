@@ -431,5 +431,24 @@ TEST_F(ChordWindows, TheLyricsEditorAndTheChordWindowsRefuseEachOther) {
   Transpose().Btn_Cancel->click();
 }
 
+TEST_F(ChordWindows, TheChordAnalysisClosesTheXFChordsEditor) {
+  Open();
+  TImportChordsForm& import = *window->ImportChordsForm();
+  Item("MMXFC_EditMTC")->trigger();
+  ASSERT_EQ(Editor().Tag(), 2);
+  Item("MMXFC_Insert")->trigger();
+  EXPECT_EQ(Editor().Tag(), 0);
+  EXPECT_FALSE(Editor().isVisible());
+  EXPECT_TRUE(import.isVisible());
+  EXPECT_EQ(import.Tag, 1);
+  // Shown again for the same song, without a new analysis, it leaves the
+  // editor open.
+  import.Btn_Cancel->click();
+  Item("MMXFC_Edit")->trigger();
+  Item("MMXFC_Insert")->trigger();
+  EXPECT_EQ(Editor().Tag(), 1);
+  EXPECT_TRUE(import.isVisible());
+}
+
 }  // namespace
 }  // namespace lyrivo
