@@ -717,6 +717,8 @@ void TMainForm::MMXFC_InsertClick() {
   if (song_.MidiFileLoaded) importChords_->ShowForSong();
 }
 
+void TMainForm::ClearChordImportPreview() { importChords_->Memo->clear(); }
+
 // ---------------------------------------------------------------- hooks
 
 void TMainForm::ShowMessage(const std::string& text) { messages_->Information(this, text); }
@@ -871,6 +873,7 @@ void TMainForm::MMT_DeleteClick() {
   if (song_.HyphenArrayElements <= 0) return;
   if (!messages_->YesNo(this, Text("Delete the lyrics?", "Sollen die Lyrics entfernt werden?"))) return;
   EditSongAtRest([this] { DeleteAllLyrics(song_, *this); }, true);
+  ClearChordImportPreview();
   UpdateLyricsCommands();
 }
 

@@ -188,6 +188,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::function<bool()> TextEditorOpen = [] { return false; };
   // The chord import window, made once with this window.
   TImportChordsForm* ImportChordsForm() const { return importChords_; }
+  // Empties the chord import's preview once the lyrics under it changed; the
+  // chords found stay.
+  void ClearChordImportPreview();
   void MMXFC_InsertClick();
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
   // After a command changed syllables or chords: the view redrawn, the

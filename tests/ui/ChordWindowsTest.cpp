@@ -450,5 +450,36 @@ TEST_F(ChordWindows, TheChordAnalysisClosesTheXFChordsEditor) {
   EXPECT_TRUE(import.isVisible());
 }
 
+TEST_F(ChordWindows, ALyricsSaveOrDeleteEmptiesTheChordImportPreview) {
+  Open();
+  TImportChordsForm& import = *window->ImportChordsForm();
+  TTextEditForm& lyrics = *window->TextEditForm();
+  const QString preview = QStringLiteral("C        G7\nHello my world");
+  Item("MMXFC_Insert")->trigger();
+  import.Memo->setPlainText(preview);
+
+  Item("MMT_Edit")->trigger();
+  lyrics.Btn_Cancel->click();
+  EXPECT_EQ(import.Memo->toPlainText(), preview);
+
+  Item("MMT_Edit")->trigger();
+  std::vector<std::string> text = lyrics.MemoLines();
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text[0], "Title");
+  text[0] = "New title";
+  lyrics.SetMemoLines(text);
+  lyrics.Btn_Save->click();
+  ASSERT_FALSE(window->EditingText());
+  ASSERT_EQ(window->Song().HyphenArray.at(0).Text, "New title");
+  EXPECT_TRUE(import.Memo->toPlainText().isEmpty());
+  EXPECT_TRUE(import.isVisible());  // only the preview goes
+  EXPECT_EQ(import.Tag, 1);
+
+  import.Memo->setPlainText(preview);
+  Item("MMT_Delete")->trigger();
+  ASSERT_EQ(window->Song().HyphenArrayElements, 0);
+  EXPECT_TRUE(import.Memo->toPlainText().isEmpty());
+}
+
 }  // namespace
 }  // namespace lyrivo
