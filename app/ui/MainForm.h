@@ -181,8 +181,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
   // The XF chords window's rectangle, kept for the settings file.
   void SetXFChordsFormRect(int left, int top, int width, int height);
-  // Windows not built yet answer "closed" here; the chord import's are set
-  // when it is made.
+  // What the transposer's refusals ask of the other windows; set when they
+  // are made.
   std::function<bool()> ChordImportOpen = [] { return false; };
   std::function<void()> ClearChordImport = [] {};
   std::function<bool()> TextEditorOpen = [] { return false; };
