@@ -717,6 +717,8 @@ void TMainForm::MMXFC_InsertClick() {
   if (song_.MidiFileLoaded) importChords_->ShowForSong();
 }
 
+void TMainForm::ClearChordImportPreview() { importChords_->Memo->clear(); }
+
 // ---------------------------------------------------------------- hooks
 
 void TMainForm::ShowMessage(const std::string& text) { messages_->Information(this, text); }
@@ -871,6 +873,7 @@ void TMainForm::MMT_DeleteClick() {
   if (song_.HyphenArrayElements <= 0) return;
   if (!messages_->YesNo(this, Text("Delete the lyrics?", "Sollen die Lyrics entfernt werden?"))) return;
   EditSongAtRest([this] { DeleteAllLyrics(song_, *this); }, true);
+  ClearChordImportPreview();
   UpdateLyricsCommands();
 }
 
@@ -1142,8 +1145,16 @@ void TMainForm::EndEditing() {
   MenuAction(QStringLiteral("PMT_EditMTC"))->setText(editMtcText);
 }
 
+bool TMainForm::RefusedWhileXFChordsOpen() {
+  // The chord editor's lyric lines would no longer match the syllables.
+  if (xfChordsForm_->Tag() == 0) return false;
+  messages_->Information(this, Text("Please, first close the XF chords window!",
+                                    "Bitte erst das XF-Akkorde Fenster schließen!"));
+  return true;
+}
+
 void TMainForm::MMT_EditClick() {
-  if (!song_.MidiFileLoaded || editingText_) return;
+  if (!song_.MidiFileLoaded || editingText_ || RefusedWhileXFChordsOpen()) return;
   const TPlainEditText form = BuildPlainEditText(song_, CurrentSyllable());
   textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text", " Text bearbeiten")));
   textEditForm_->ShowPlain(form.Text, form.Caret, displayMemo_->verticalScrollBar()->value(),
@@ -1153,7 +1164,7 @@ void TMainForm::MMT_EditClick() {
 }
 
 void TMainForm::MMT_EditMTCClick() {
-  if (!song_.MidiFileLoaded) return;
+  if (!song_.MidiFileLoaded || RefusedWhileXFChordsOpen()) return;
   if (editingText_ && textEditForm_->Tag == emPositions && !textEditForm_->isVisible()) {
     // The text of a stopped Remove punctuation, kept for correction.
     textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));

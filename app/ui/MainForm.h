@@ -181,13 +181,16 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
   // The XF chords window's rectangle, kept for the settings file.
   void SetXFChordsFormRect(int left, int top, int width, int height);
-  // Windows not built yet answer "closed" here; the chord import's are set
-  // when it is made.
+  // What the transposer's refusals ask of the other windows; set when they
+  // are made.
   std::function<bool()> ChordImportOpen = [] { return false; };
   std::function<void()> ClearChordImport = [] {};
   std::function<bool()> TextEditorOpen = [] { return false; };
   // The chord import window, made once with this window.
   TImportChordsForm* ImportChordsForm() const { return importChords_; }
+  // Empties the chord import's preview once the lyrics under it changed; the
+  // chords found stay.
+  void ClearChordImportPreview();
   void MMXFC_InsertClick();
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
   // After a command changed syllables or chords: the view redrawn, the
@@ -271,6 +274,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::string TodayText() const;
   // The menus while an editor is open; the import leaves the song's Save items.
   void SetEditingMenuState(int mode, bool songSaveToo);
+  // Shows the refusal when the XF chords editor is open.
+  bool RefusedWhileXFChordsOpen();
   // The display entry CurrentHyphen as an index into HyphenArray.
   std::int32_t CurrentSyllable() const;
   void RespellChords(bool toSharps);

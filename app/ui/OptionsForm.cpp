@@ -17,6 +17,7 @@
 
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
+#include "chords/ui/XFChordsForm.h"
 #include "playback/PositionLabel.h"
 #include "song/PlaybackSpeed.h"
 #include "song/XFChords.h"
@@ -371,6 +372,10 @@ void TOptionsForm::ApplyChordSpelling() {
   main_.SettingsStore().WriteBoolToIniFile(SettingsSection, "UseGermanChords", UseGermanChords);
   if (song.XF_Counter <= 0) return;
   SetXFChordNames(song);
+  // An open chord editor reads the names it holds in the new spelling: left
+  // as they were, its next save would turn an English B into B flat.
+  if (TXFChordsForm* editor = main_.XFChordsForm(); editor != nullptr && editor->isVisible())
+    editor->RefillChordNames();
   // The lyrics view shows the chord names too.
   main_.RedrawLyrics();
   main_.SelectHyphenAtPosition(main_.PlayerTimePosition());

@@ -84,7 +84,7 @@ void TEditTransposeForm::Transpose() {
   const bool wasPlaying = form_.PauseForSongChange();
   TransposeSong(song, E_Transpose->value(), Options());
   TXFChordsForm* chords = form_.XFChordsForm();
-  if (chords->isVisible() && song.XF_Counter > 0) chords->RefillAfterTranspose();
+  if (chords->isVisible() && song.XF_Counter > 0) chords->RefillChordNames();
   if (CheckLyricsSync(song) && form_.ShowXFChords() && song.XF_Counter > 0) {
     form_.RedrawLyrics();
     form_.SelectHyphenAtPosition(form_.PlayerTimePosition());

@@ -13,6 +13,7 @@
 
 #include "app/ui/MainForm.h"
 #include "chords/ChordImportMemo.h"
+#include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
 
 namespace lyrivo {
@@ -136,6 +137,8 @@ void TImportChordsForm::ShowForSong() {
     show();
     return;
   }
+  // Its text would miss the chords that this window is about to write.
+  if (TXFChordsForm* editor = form_.XFChordsForm(); editor != nullptr && editor->Tag() != 0) editor->close();
   ResetChannels();
   const std::int32_t bass = FindBassChannel(form_.Song());
   CheckBassRadio(bass);

@@ -117,7 +117,7 @@ void TXFChordsForm::OpenPositionText() {
   Show(2);
 }
 
-void TXFChordsForm::RefillAfterTranspose() {
+void TXFChordsForm::RefillChordNames() {
   if (tag_ == 1) {
     openedChordLines_ = ChordLineText(form_.Song(), form_.HyphensOnlyMemo());
     SetMemoLines(openedChordLines_.Lines);

@@ -28,8 +28,9 @@ class TXFChordsForm final : public QWidget {
   int Tag() const { return tag_; }
   void OpenChordLines();
   void OpenPositionText();
-  // The memo after a transposition: the form shown, built anew.
-  void RefillAfterTranspose();
+  // The memo after the chords' names changed (a transposition, the chord
+  // spelling): the form shown, built anew.
+  void RefillChordNames();
   // The memo as the guards leave it at the caret.
   void MemoEditableAgain();
   void CloseForNewSong();

@@ -153,6 +153,7 @@ void TTextEditForm::Btn_SaveClick() {
     if (!result.Message.empty()) main_.Messages().Information(this, result.Message);
     return;
   }
+  main_.ClearChordImportPreview();
   main_.EndEditing();
   Close();
 }

@@ -16,7 +16,9 @@
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/TransposeForm.h"
+#include "chords/ui/ImportChordsForm.h"
 #include "chords/ui/XFChordsForm.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "song/XFChords.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
@@ -374,6 +376,109 @@ TEST_F(ChordWindows, TheEditorsRectangleIsStoredWithTheMainWindow) {
   EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormTop", 0), 140);
   EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormWidth", 0), 500);
   EXPECT_EQ(settings.ReadIntegerFromIniFile(SettingsSection, "XFChordsFormHeight", 0), 400);
+}
+
+}  // namespace
+}  // namespace lyrivo
+
+namespace lyrivo {
+namespace {
+
+TEST_F(ChordWindows, TheLyricsEditorAndTheChordWindowsRefuseEachOther) {
+  Open();
+  TTextEditForm& lyrics = *window->TextEditForm();
+  // Either form of the XF chords editor keeps every lyrics edit command out.
+  for (const char* chords : {"MMXFC_Edit", "MMXFC_EditMTC"}) {
+    Item(chords)->trigger();
+    ASSERT_NE(Editor().Tag(), 0);
+    for (const char* edit : {"MMT_Edit", "PMT_Edit", "MMT_EditMTC", "PMT_EditMTC"}) {
+      boxes.Shown.clear();
+      Item(edit)->trigger();
+      EXPECT_EQ(boxes.Shown, std::vector<std::string>{"Please, first close the XF chords window!"})
+          << chords << " " << edit;
+      EXPECT_FALSE(window->EditingText());
+      EXPECT_EQ(lyrics.Tag, 0);
+      EXPECT_FALSE(lyrics.isVisible());
+    }
+    Editor().Btn_Cancel->click();
+  }
+
+  // With the XF chords editor closed the lyrics editor opens; it keeps the
+  // XF chords editor and the transposer out.
+  boxes.Shown.clear();
+  Item("MMT_Edit")->trigger();
+  ASSERT_TRUE(window->EditingText());
+  ASSERT_TRUE(boxes.Shown.empty());
+  Item("MMXFC_Edit")->trigger();
+  EXPECT_EQ(boxes.Shown.back(), "Please, first end the Edit mode!");
+  EXPECT_EQ(Editor().Tag(), 0);
+  Item("MME_Transpose")->trigger();
+  EXPECT_EQ(boxes.Shown.back(), "Please, first close the \"Edit text\" window!");
+  EXPECT_FALSE(Transpose().isVisible());
+  lyrics.Btn_Cancel->click();
+
+  // So does the chord import window, until it is closed.
+  Item("MMXFC_Insert")->trigger();
+  ASSERT_TRUE(window->ImportChordsForm()->isVisible());
+  Item("MME_Transpose")->trigger();
+  EXPECT_EQ(boxes.Shown.back(), "Please, first close the \"Import chords\" window!");
+  EXPECT_FALSE(Transpose().isVisible());
+  window->ImportChordsForm()->Btn_Cancel->click();
+  boxes.Shown.clear();
+  Item("MME_Transpose")->trigger();
+  EXPECT_TRUE(Transpose().isVisible());
+  EXPECT_TRUE(boxes.Shown.empty());
+  Transpose().Btn_Cancel->click();
+}
+
+TEST_F(ChordWindows, TheChordAnalysisClosesTheXFChordsEditor) {
+  Open();
+  TImportChordsForm& import = *window->ImportChordsForm();
+  Item("MMXFC_EditMTC")->trigger();
+  ASSERT_EQ(Editor().Tag(), 2);
+  Item("MMXFC_Insert")->trigger();
+  EXPECT_EQ(Editor().Tag(), 0);
+  EXPECT_FALSE(Editor().isVisible());
+  EXPECT_TRUE(import.isVisible());
+  EXPECT_EQ(import.Tag, 1);
+  // Shown again for the same song, without a new analysis, it leaves the
+  // editor open.
+  import.Btn_Cancel->click();
+  Item("MMXFC_Edit")->trigger();
+  Item("MMXFC_Insert")->trigger();
+  EXPECT_EQ(Editor().Tag(), 1);
+  EXPECT_TRUE(import.isVisible());
+}
+
+TEST_F(ChordWindows, ALyricsSaveOrDeleteEmptiesTheChordImportPreview) {
+  Open();
+  TImportChordsForm& import = *window->ImportChordsForm();
+  TTextEditForm& lyrics = *window->TextEditForm();
+  const QString preview = QStringLiteral("C        G7\nHello my world");
+  Item("MMXFC_Insert")->trigger();
+  import.Memo->setPlainText(preview);
+
+  Item("MMT_Edit")->trigger();
+  lyrics.Btn_Cancel->click();
+  EXPECT_EQ(import.Memo->toPlainText(), preview);
+
+  Item("MMT_Edit")->trigger();
+  std::vector<std::string> text = lyrics.MemoLines();
+  ASSERT_FALSE(text.empty());
+  ASSERT_EQ(text[0], "Title");
+  text[0] = "New title";
+  lyrics.SetMemoLines(text);
+  lyrics.Btn_Save->click();
+  ASSERT_FALSE(window->EditingText());
+  ASSERT_EQ(window->Song().HyphenArray.at(0).Text, "New title");
+  EXPECT_TRUE(import.Memo->toPlainText().isEmpty());
+  EXPECT_TRUE(import.isVisible());  // only the preview goes
+  EXPECT_EQ(import.Tag, 1);
+
+  import.Memo->setPlainText(preview);
+  Item("MMT_Delete")->trigger();
+  ASSERT_EQ(window->Song().HyphenArrayElements, 0);
+  EXPECT_TRUE(import.Memo->toPlainText().isEmpty());
 }
 
 }  // namespace

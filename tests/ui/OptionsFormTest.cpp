@@ -27,6 +27,7 @@
 
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
+#include "chords/ui/XFChordsForm.h"
 #include "playback/PlayerFakes.h"
 #include "playback/ui/OutputSwitch.h"
 #include "playback/ui/Transport.h"
@@ -323,6 +324,51 @@ TEST_F(SettingsWindow, GermanSpellingShowsAtOnceInTheLyricsView) {
   EXPECT_TRUE(after.contains(QStringLiteral("H"))) << after.toStdString();
   EXPECT_EQ(window->Song().XF_ChordsArray[0].ChordName, "H");
   EXPECT_TRUE(Ini().ReadBoolFromIniFile(SettingsSection, "UseGermanChords", false));
+}
+
+TEST_F(SettingsWindow, GermanSpellingRefillsTheOpenXFChordsEditor) {
+  Make();
+  window->OpenFile(ChordSong(dir));
+  ASSERT_EQ(window->Song().XF_Counter, 2);
+  TXFChordsForm& editor = *window->XFChordsForm();
+  const auto spelling = [this](bool german) {
+    TOptionsForm& form = Open();
+    form.CB_UseGermanChords->setChecked(german);
+    form.Btn_Close->click();
+  };
+
+  // Position text: the names come back in German, so a later save reads the
+  // B natural it shows and not a B flat.
+  window->MenuAction(QStringLiteral("MMXFC_EditMTC"))->trigger();
+  ASSERT_EQ(editor.MemoLines(), (std::vector<std::string>{"001.01.000 B", "002.02.000 C"}));
+  spelling(true);
+  EXPECT_EQ(editor.Tag(), 2);
+  EXPECT_EQ(editor.MemoLines(), (std::vector<std::string>{"001.01.000 H", "002.02.000 C"}));
+  editor.SetMemoLines({"001.01.000 H", "002.02.000 D"});
+  editor.Btn_Save->click();
+  ASSERT_EQ(window->Song().XF_Counter, 2);
+  EXPECT_EQ(window->Song().XF_ChordsArray[0].ChordName, "H");
+  EXPECT_EQ(window->Song().XF_ChordsArray[1].ChordName, "D");
+
+  // Chord lines, switched back to English: the same columns, the English name.
+  window->MenuAction(QStringLiteral("MMXFC_Edit"))->trigger();
+  ASSERT_EQ(editor.Tag(), 1);
+  std::vector<std::string> expected = editor.MemoLines();
+  ASSERT_GE(expected.size(), 2u);
+  bool renamed = false;
+  for (std::size_t i = 0; i < expected.size(); i += 2)
+    for (char& c : expected[i])
+      if (c == 'H') c = 'B', renamed = true;
+  ASSERT_TRUE(renamed);
+  spelling(false);
+  EXPECT_EQ(editor.MemoLines(), expected);
+  editor.Btn_Cancel->click();
+
+  // A closed editor stays closed.
+  spelling(true);
+  EXPECT_EQ(editor.Tag(), 0);
+  EXPECT_FALSE(editor.isVisible());
+  EXPECT_TRUE(boxes.Shown.empty());
 }
 
 const std::string kKaraoke = std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/twinkle.kar";
