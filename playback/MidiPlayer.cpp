@@ -30,14 +30,26 @@ TMidiPlayerThread::~TMidiPlayerThread() { Terminate(); }
 
 void TMidiPlayerThread::Terminate() {
   terminate_.store(true);
+  Wake();
   if (thread_.joinable()) thread_.join();
+}
+
+void TMidiPlayerThread::Wake() {
+  // Taking the mutex orders the change before the waiter's next look.
+  { std::scoped_lock lock(idleMutex_); }
+  idleCv_.notify_one();
 }
 
 void TMidiPlayerThread::Execute() {
   WorkingFlag.store(true);
   while (!terminate_.load()) {
     player_.PlayMidiData();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (player_.Resting()) {
+      std::unique_lock lock(idleMutex_);
+      idleCv_.wait(lock, [this] { return terminate_.load() || !player_.Resting(); });
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   WorkingFlag.store(false);
 }
@@ -66,6 +78,14 @@ TMidiPlayer::~TMidiPlayer() {
 
 void TMidiPlayer::StopPlayerThread() {
   if (MidiPlayerThread) MidiPlayerThread->Terminate();
+}
+
+void TMidiPlayer::WakeThread() {
+  if (MidiPlayerThread) MidiPlayerThread->Wake();
+}
+
+bool TMidiPlayer::Resting() const {
+  return MidiPlayerTag.load() == kTagIdle && State.load() != stPlaying && !MidiPlayerFadeout.load();
 }
 
 void TMidiPlayer::InitializeChasedData() {
@@ -284,6 +304,7 @@ void TMidiPlayer::PlayLocked() {
   }
   MidiPlayerFadeout.store(false);
   State.store(stPlaying);
+  WakeThread();
 }
 
 void TMidiPlayer::StopLocked() {
@@ -305,6 +326,7 @@ void TMidiPlayer::StopLocked() {
     for (auto& t : song_.MidiTrack) t.TrkPlayEvent = t.First();
   }
   State.store(stStopped);
+  WakeThread();  // the release tail is due
 }
 
 void TMidiPlayer::MoveToPositionLocked(std::int32_t NewPosition) {
@@ -322,6 +344,7 @@ void TMidiPlayer::MoveToPositionLocked(std::int32_t NewPosition) {
     track.TrkPlayEvent = node;
   }
   TimePosition.store(NewPosition);
+  WakeThread();
 }
 
 void TMidiPlayer::RecordChase(const TypMidiEvent& e) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,7 +47,8 @@ using TChasedData = std::array<std::array<std::uint8_t, 10>, 16>;
 
 class TMidiPlayer;
 
-// Repeats one play step and a 1 ms sleep until asked to end.
+// Repeats one play step and a 1 ms sleep until asked to end; while the
+// player rests it waits to be woken instead of polling.
 class TMidiPlayerThread {
  public:
   explicit TMidiPlayerThread(TMidiPlayer& player);
@@ -55,6 +58,8 @@ class TMidiPlayerThread {
 
   // Sets the terminate request and joins; a second call does nothing.
   void Terminate();
+  // Ends a wait: Play, a move, a release tail, a lost output, termination.
+  void Wake();
   std::atomic<bool> WorkingFlag{false};
   // For measuring the thread's own CPU time.
   std::thread::native_handle_type NativeHandle() { return thread_.native_handle(); }
@@ -63,6 +68,8 @@ class TMidiPlayerThread {
   void Execute();
   TMidiPlayer& player_;
   std::atomic<bool> terminate_{false};
+  std::mutex idleMutex_;
+  std::condition_variable idleCv_;
   std::thread thread_;
 };
 
@@ -101,6 +108,9 @@ class TMidiPlayer {
 
   void StopPlayerThread();
   void InitializeChasedData();
+  // Nothing is due: no playback, no release tail, nothing to report. The
+  // thread then waits instead of stepping.
+  bool Resting() const;
 
   // Output (the caller holds no lock; each takes PlayerLock).
   void RebuildOutputList();
@@ -164,6 +174,7 @@ class TMidiPlayer {
   void ResendChasedData();
   void RenderSlices(std::int64_t from, std::int64_t to);
   std::size_t TrackCount() const;
+  void WakeThread();
   void Report(const std::string& text);
   std::string Text(const char* english, const char* german) const;
 
