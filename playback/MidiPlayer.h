@@ -108,6 +108,19 @@ class TMidiPlayer {
 
   void StopPlayerThread();
   void InitializeChasedData();
+
+  // Any thread: the output (audio device or MIDI port) has gone away. The
+  // first report after the output was opened brings the player to rest on
+  // its own thread and says `text` once; later ones are dropped. The next
+  // Play opens the output again.
+  void ReportOutputLost(const std::string& text);
+  // Called on the player's thread, outside PlayerLock, after a lost output
+  // stopped the player: the window brings its transport to rest.
+  void SetOutputLostNotifier(std::function<void()> notifier);
+  // The player thread, while playing: notices a device that stopped taking
+  // audio or a MIDI port that vanished.
+  void WatchOutput();
+  bool OutputWasLost() const { return outputLost_.load(); }
   // Nothing is due: no playback, no release tail, nothing to report. The
   // thread then waits instead of stepping.
   bool Resting() const;
@@ -173,6 +186,8 @@ class TMidiPlayer {
   void SendEvent(const TypMidiEvent& e);
   void ResendChasedData();
   void RenderSlices(std::int64_t from, std::int64_t to);
+  bool EnsureOutput();
+  void HandleOutputLoss();
   std::size_t TrackCount() const;
   void WakeThread();
   void Report(const std::string& text);
@@ -183,6 +198,13 @@ class TMidiPlayer {
   IMidiDestinations& destinations_;
   TMessageQueue& messages_;
   IInstrumentHost* host_ = nullptr;
+  std::atomic<bool> outputLost_{false};   // latched until the output opens again
+  std::atomic<bool> lossPending_{false};  // the player thread has yet to act on it
+  std::mutex lossMutex_;
+  std::string lossText_;
+  std::function<void()> lossNotifier_;
+  std::int64_t playedAt_ = 0;   // steady ms of the last Play, under PlayerLock
+  std::int64_t lastWatch_ = 0;  // player thread only
   std::unique_ptr<TMidiPlayerThread> MidiPlayerThread;
 };
 
