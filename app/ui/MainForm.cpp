@@ -57,7 +57,7 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9"};
+    "MMF_Midifile8", "MMF_Midifile9", "MMS_Exit"};
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -372,6 +372,12 @@ void TMainForm::BuildMenus() {
   connect(saveAs, &QAction::triggered, this, &TMainForm::MMF_SaveAsClick);
   QAction* multi = file->addAction(Q("Öffnen und gleich speichern"));
   multi->setObjectName(QStringLiteral("MMF_Multi"));
+  // No application menu quits here: Exit stands in the File menu.
+  file->addSeparator();
+  system->removeAction(exitItem);
+  file->addAction(exitItem);
+  exitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  exitItem->setVisible(true);
 
   QMenu* text = AddMenu(bar, "MM_Text", "Text");
   AddItems(text, std::begin(kTextItems), std::end(kTextItems));
@@ -608,7 +614,12 @@ void TMainForm::StopBeforeOpening() {
   }
 }
 
-void TMainForm::OpenChosenFile(const std::string& fileName) {
+void TMainForm::OpenChosenFile(const std::string& chosen) {
+  // The recent-file list and the folder must work from any working folder;
+  // the name keeps its case.
+  std::error_code error;
+  std::string fileName = std::filesystem::absolute(chosen, error).lexically_normal().string();
+  if (error) fileName = chosen;
   RememberFolder(fileName);
   StopBeforeOpening();
   OpenFile(fileName);
