@@ -307,6 +307,21 @@ TEST_F(MidiPlayerTest, VanishedPortStopsOnceWithOneMessageAndTheNextPlayFindsItA
   EXPECT_FALSE(messages.TakeNext().has_value());
 }
 
+TEST_F(MidiPlayerTest, LossMessagesSpeakTheUsersLanguage) {
+  song.Settings.CurrLanguage = "Deutsch";
+  SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
+  Start(300);
+  player->Play();
+  RunTo(20);
+  dest.log->lost = true;
+  player->WatchOutput();
+  player->PlayMidiData();
+  dest.names.clear();
+  player->Play();
+  EXPECT_EQ(messages.TakeNext(), "Der MIDI-Ausgang ist verloren gegangen: Synth:Port 0 128:0");
+  EXPECT_EQ(messages.TakeNext(), "Der MIDI-Ausgang ist nicht verfügbar: Synth:Port 0 128:0");
+}
+
 TEST_F(MidiPlayerTest, StoredOutputNameOpensItsPortElseTheFirst) {
   dest.names = {"Midi Through:Midi Through Port-0 14:0", "Synth:Port 0 130:0"};
   player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
