@@ -330,7 +330,10 @@ void TMidiPlayer::SendSysex(std::uint8_t Command, const std::string& SysData) {
 // --- transport --------------------------------------------------------------
 
 void TMidiPlayer::Play() {
-  if (!song_.MidiFileLoaded || !EnsureOutput()) return;
+  if (!song_.MidiFileLoaded) return;
+  // A loss the thread has not acted on yet must not hit the output opened now.
+  HandleOutputLoss();
+  if (!EnsureOutput()) return;
   std::scoped_lock lock(PlayerLock);
   PlayLocked();
 }

@@ -497,6 +497,27 @@ TEST_F(InstrumentPlayerTest, PlayWithoutARunningDeviceReopensItOrStaysAtRest) {
   EXPECT_EQ(host.reopens, 2);
 }
 
+TEST_F(InstrumentPlayerTest, PlayRightAfterALossFirstActsOnItThenOpensTheDeviceAnew) {
+  SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 1000);
+  StartWithInstrument(1000);
+  player->Play();
+  player->DelayedStartTick();
+  player->PlayMidiData();
+  player->ReportOutputLost("The audio output was lost.");
+  host.reopenWorks = true;
+  player->Play();  // before the player's thread got to the loss
+  EXPECT_EQ(host.lostCalls, 1);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  player->DelayedStartTick();
+  clock.Advance(5);
+  player->PlayMidiData();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(host.lostCalls, 1);
+  EXPECT_EQ(messages.TakeNext(), "The audio output was lost.");
+  EXPECT_FALSE(messages.TakeNext().has_value());
+}
+
 TEST_F(InstrumentPlayerTest, DeviceThatTakesNothingStopsThePlayerWithoutATail) {
   SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 60000);
   StartWithInstrument(60000);
