@@ -176,5 +176,47 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
   EXPECT_TRUE(Drain(messages).empty());
 }
 
+TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
+  test::PrivateJackServer server("lost-midi");
+  ASSERT_TRUE(server.Start());
+  TSongStore song;
+  const std::int32_t length =
+      test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
+  Capture first;
+  auto in = OpenCapture(first);
+  TSteadyStopWatch clock;
+  TRtMidiDestinations system;
+  TMessageQueue messages;
+  TMidiPlayer player(song, clock, system, messages);
+  player.SetSongLength(length);
+  std::atomic<int> rested{0};
+  player.SetOutputLostNotifier([&] { ++rested; });
+  const std::int32_t index = FindMidiOutput(player.OutputList(), "lyrivo-vanishing:in");
+  ASSERT_GE(index, 0) << "the capturing port is not listed";
+  ASSERT_TRUE(player.OpenMidiOutput(index));
+  player.Play();
+  ASSERT_TRUE(WaitFor([&] { return first.Count() > 10; }, std::chrono::seconds(10)));
+
+  server.Stop();
+  ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
+                      std::chrono::seconds(2)));
+  in.reset();
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
+  player.Play();
+  EXPECT_EQ(player.PlayerState(), stStopped);
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+
+  ASSERT_TRUE(server.Start());
+  Capture second;
+  in = OpenCapture(second);
+  player.Play();
+  ASSERT_EQ(player.PlayerState(), stPlaying);
+  EXPECT_TRUE(WaitFor([&] { return second.Count() > 10; }, std::chrono::seconds(10)));
+  player.Stop();
+  player.StopPlayerThread();
+  EXPECT_EQ(rested.load(), 1);
+  EXPECT_TRUE(Drain(messages).empty());
+}
+
 }  // namespace
 }  // namespace lyrivo
