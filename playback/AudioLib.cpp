@@ -4,6 +4,8 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -44,6 +46,11 @@ void QuietFluid() {
 
 }  // namespace
 
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 struct TAudioLibrary::Channel {
   enum Kind { kPush, kMixer, kInstrument };
 
@@ -62,12 +69,10 @@ struct TAudioLibrary::Channel {
   THandle handle = 0;
   THandle mixer = 0;  // the mixer this channel is a source of
 
-  // Render state, guarded by `mutex`.
+  // Render state, guarded by `mutex`; for a push stream also the reading end.
   std::mutex mutex;
   float volume = 1.0f;
   bool playing = false;
-  std::vector<float> queue;  // push stream samples, read from `readPos`
-  std::size_t readPos = 0;
   std::vector<std::shared_ptr<Channel>> sources;
   std::vector<float> scratch;
   struct Dsp {
@@ -78,24 +83,70 @@ struct TAudioLibrary::Channel {
   std::vector<Dsp> dsps;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  // When a playing mixer last gave a block to its device (steady ms).
+  std::atomic<std::int64_t> lastMix{0};
+
+  // A push stream is a ring with one writer (under `putMutex`) and one
+  // reader (under `mutex`): neither waits for the other. Counts are floats
+  // ever written and read; the ring is made at the first put and given back
+  // when the stream is emptied.
+  std::mutex putMutex;
+  std::unique_ptr<float[]> ring;
+  std::size_t ringSize = 0;
+  std::atomic<std::uint64_t> written{0};
+  std::atomic<std::uint64_t> read{0};
+
+  std::size_t RingFloats() const { return std::size_t{freq} * 2 * kPushStreamSeconds; }
+
+  // Writer side; the caller holds `putMutex`. False when the ring is full.
+  bool Put(const float* samples, std::size_t count) {
+    if (!ring) {
+      ringSize = RingFloats();
+      ring = std::make_unique<float[]>(ringSize);
+    }
+    const std::uint64_t w = written.load(std::memory_order_relaxed);
+    if (count > ringSize - (w - read.load(std::memory_order_acquire))) return false;
+    const std::size_t at = static_cast<std::size_t>(w % ringSize);
+    const std::size_t first = std::min(count, ringSize - at);
+    std::memcpy(ring.get() + at, samples, first * sizeof(float));
+    std::memcpy(ring.get(), samples + first, (count - first) * sizeof(float));
+    written.store(w + count, std::memory_order_release);
+    return true;
+  }
+
+  std::uint64_t Queued() const {
+    return written.load(std::memory_order_acquire) - read.load(std::memory_order_acquire);
+  }
+
+  // Drops what is queued and gives the memory back; the caller holds `mutex`.
+  void Empty() {
+    std::unique_ptr<float[]> gone;
+    {
+      std::scoped_lock lock(putMutex);
+      gone = std::move(ring);
+      ringSize = 0;
+      written.store(0);
+      read.store(0);
+    }
+  }
 
   // Renders up to `frames` stereo frames into `out`; returns frames made.
-  // The caller holds `mutex`.
-  std::size_t Render(float* out, std::size_t frames) {
+  // The caller holds `mutex`. On a device's thread (`realtime`) a source that
+  // another thread holds gives silence instead of being waited for.
+  std::size_t Render(float* out, std::size_t frames, bool realtime) {
     std::size_t made = 0;
     switch (kind) {
       case kPush: {
-        const std::size_t available = (queue.size() - readPos) / 2;
-        made = std::min(frames, available);
-        // A stream that never got data has no buffer at all.
-        if (made > 0) std::memcpy(out, queue.data() + readPos, made * 2 * sizeof(float));
-        readPos += made * 2;
-        if (readPos == queue.size()) {
-          queue.clear();
-          readPos = 0;
-        } else if (readPos > 1 << 16 && readPos * 2 > queue.size()) {
-          queue.erase(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(readPos));
-          readPos = 0;
+        const std::uint64_t r = read.load(std::memory_order_relaxed);
+        const std::uint64_t available = written.load(std::memory_order_acquire) - r;
+        made = static_cast<std::size_t>(std::min<std::uint64_t>(frames, available / 2));
+        if (made > 0) {
+          const std::size_t at = static_cast<std::size_t>(r % ringSize);
+          const std::size_t count = made * 2;
+          const std::size_t first = std::min(count, ringSize - at);
+          std::memcpy(out, ring.get() + at, first * sizeof(float));
+          std::memcpy(out + first, ring.get(), (count - first) * sizeof(float));
+          read.store(r + count, std::memory_order_release);
         }
         break;
       }
@@ -107,8 +158,13 @@ struct TAudioLibrary::Channel {
         std::fill(out, out + frames * 2, 0.0f);
         if (scratch.size() < frames * 2) scratch.resize(frames * 2);
         for (const auto& source : sources) {
-          std::scoped_lock lock(source->mutex);
-          const std::size_t got = source->Render(scratch.data(), frames);
+          std::unique_lock lock(source->mutex, std::defer_lock);
+          if (realtime) {
+            if (!lock.try_lock()) continue;
+          } else {
+            lock.lock();
+          }
+          const std::size_t got = source->Render(scratch.data(), frames, realtime);
           for (std::size_t i = 0; i < got * 2; ++i) out[i] += scratch[i];
           made = std::max(made, got);
         }
@@ -128,22 +184,36 @@ struct TAudioLibrary::Device {
   int number = 0;
   std::unique_ptr<RtAudio> rt;  // none for "No sound"
   TInfo info;
-  TAudioLibrary* lib = nullptr;
   std::vector<float> scratch;
+  // The playing mixers of this device. The callback only tries the lock:
+  // it is held just while the graph changes, and a block of silence then
+  // does no harm.
+  std::mutex playingMutex;
+  std::vector<std::shared_ptr<Channel>> playing;
 
+  void SetPlaying(const std::shared_ptr<Channel>& mixer, bool on) {
+    std::scoped_lock lock(playingMutex);
+    auto it = std::find(playing.begin(), playing.end(), mixer);
+    if (on && it == playing.end()) playing.push_back(mixer);
+    if (!on && it != playing.end()) playing.erase(it);
+  }
+
+  // The device's thread: never waits on a lock another thread may hold long.
   static int Callback(void* output, void*, unsigned int frames, double, RtAudioStreamStatus,
                       void* user) {
     auto* self = static_cast<Device*>(user);
     auto* out = static_cast<float*>(output);
     std::fill(out, out + frames * 2, 0.0f);
     if (self->scratch.size() < frames * 2) self->scratch.resize(frames * 2);
-    std::scoped_lock lock(self->lib->registry_);
-    for (auto& [handle, ch] : self->lib->channels_) {
-      if (ch->kind != Channel::kMixer || ch->device != self->number || ch->Decoding()) continue;
-      std::scoped_lock chLock(ch->mutex);
-      if (!ch->playing) continue;
-      const std::size_t got = ch->Render(self->scratch.data(), frames);
+    std::unique_lock list(self->playingMutex, std::try_to_lock);
+    if (!list.owns_lock()) return 0;
+    const std::int64_t now = SteadyMs();
+    for (auto& ch : self->playing) {
+      std::unique_lock chLock(ch->mutex, std::try_to_lock);
+      if (!chLock.owns_lock() || !ch->playing) continue;
+      const std::size_t got = ch->Render(self->scratch.data(), frames, true);
       for (std::size_t i = 0; i < got * 2; ++i) out[i] += self->scratch[i];
+      ch->lastMix.store(now);
     }
     return 0;
   }
@@ -244,7 +314,6 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
   }
   auto d = std::make_unique<Device>();
   d->number = device;
-  d->lib = this;
   if (device == 0) {
     d->info.freq = freq;
     d->info.minrate = d->info.maxrate = freq;
@@ -464,33 +533,62 @@ THandle TAudioLibrary::ChannelSetDSP(THandle channel, TDspProc proc, int priorit
   return h;
 }
 
+// Adds a playing mixer to its device's list, or takes it off.
+void TAudioLibrary::ListPlaying(const std::shared_ptr<Channel>& channel, bool on) {
+  if (channel->kind != Channel::kMixer || channel->Decoding()) return;
+  std::scoped_lock lock(registry_);
+  auto d = devices_.find(channel->device);
+  if (d != devices_.end()) d->second->SetPlaying(channel, on);
+}
+
 bool TAudioLibrary::ChannelPlay(THandle channel, bool restart) {
   auto c = Find(channel);
   if (!c) return Fail(errHandle);
   if (c->Decoding()) return Fail(errDecode);
-  std::scoped_lock lock(c->mutex);
-  if (restart && c->kind == Channel::kPush) {
-    c->queue.clear();
-    c->readPos = 0;
+  {
+    std::scoped_lock lock(c->mutex);
+    if (restart && c->kind == Channel::kPush) c->Empty();
+    c->playing = true;
+    c->lastMix.store(SteadyMs());
   }
-  c->playing = true;
+  ListPlaying(c, true);
   return Ok();
 }
 
 bool TAudioLibrary::ChannelStop(THandle channel) {
   auto c = Find(channel);
   if (!c) return Fail(errHandle);
+  ListPlaying(c, false);
   std::scoped_lock lock(c->mutex);
   c->playing = false;
   return Ok();
+}
+
+std::int64_t TAudioLibrary::ChannelLastMix(THandle channel) {
+  auto c = Find(channel);
+  if (!c) return FailCount(errHandle);
+  tlsError = errOk;
+  return c->lastMix.load();
 }
 
 bool TAudioLibrary::ChannelSetDevice(THandle channel, int device) {
   std::scoped_lock lock(registry_);
   auto c = channels_.find(channel);
   if (c == channels_.end()) return Fail(errHandle);
-  if (!devices_.count(device)) return Fail(errDevice);
-  c->second->device = device;
+  auto to = devices_.find(device);
+  if (to == devices_.end()) return Fail(errDevice);
+  Channel& ch = *c->second;
+  bool playing;
+  {
+    std::scoped_lock chLock(ch.mutex);
+    playing = ch.playing;
+  }
+  if (playing && ch.kind == Channel::kMixer && !ch.Decoding()) {
+    auto from = devices_.find(ch.device);
+    if (from != devices_.end()) from->second->SetPlaying(c->second, false);
+    to->second->SetPlaying(c->second, true);
+  }
+  ch.device = device;
   return Ok();
 }
 
@@ -508,8 +606,7 @@ bool TAudioLibrary::ChannelSetPosition(THandle channel, std::uint64_t pos) {
   if (!c) return Fail(errHandle);
   if (pos != 0) return Fail(errPosition);
   std::scoped_lock lock(c->mutex);
-  c->queue.clear();
-  c->readPos = 0;
+  if (c->kind == Channel::kPush) c->Empty();
   return Ok();
 }
 
@@ -521,6 +618,8 @@ void TAudioLibrary::Release(THandle handle) {
     if (c == channels_.end()) return;
     victim = c->second;
     Detach(*victim);
+    auto d = devices_.find(victim->device);
+    if (d != devices_.end()) d->second->SetPlaying(victim, false);
     channels_.erase(c);
   }
   // The last reference may go on a rendering thread; FluidSynth is freed
@@ -542,7 +641,9 @@ std::int64_t TAudioLibrary::ChannelGetData(THandle channel, void* buffer, std::u
   std::scoped_lock lock(c->mutex);
   // A playing mixer on a real device belongs to that device's callback.
   if (!c->Decoding() && c->playing && c->device != 0) return FailCount(errNotAvail);
-  const std::size_t made = c->Render(static_cast<float*>(buffer), bytes / 8);
+  const std::size_t made = c->Render(static_cast<float*>(buffer), bytes / 8, false);
+  // Pulling a playing mixer of "No sound" stands for the device's callback.
+  if (!c->Decoding() && c->playing) c->lastMix.store(SteadyMs());
   tlsError = errOk;
   return static_cast<std::int64_t>(made * 8);
 }
@@ -551,13 +652,11 @@ std::int64_t TAudioLibrary::StreamPutData(THandle stream, const void* buffer, st
   auto c = Find(stream);
   if (!c) return FailCount(errHandle);
   if (c->kind != Channel::kPush) return FailCount(errNotAvail);
-  std::scoped_lock lock(c->mutex);
-  if (buffer && bytes >= 8) {
-    const auto* samples = static_cast<const float*>(buffer);
-    c->queue.insert(c->queue.end(), samples, samples + (bytes / 8) * 2);
-  }
+  std::scoped_lock lock(c->putMutex);
+  if (buffer && bytes >= 8 && !c->Put(static_cast<const float*>(buffer), std::size_t{bytes / 8} * 2))
+    return FailCount(errMem);
   tlsError = errOk;
-  return static_cast<std::int64_t>((c->queue.size() - c->readPos) * sizeof(float));
+  return static_cast<std::int64_t>(c->Queued() * sizeof(float));
 }
 
 // --- instrument -------------------------------------------------------------

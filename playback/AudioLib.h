@@ -9,6 +9,7 @@
 // there is no resampling, the instrument runs at the device's rate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -84,6 +85,13 @@ struct TInstrumentInfo {
 // mixer), on `bytes` of interleaved stereo float samples.
 using TDspProc = std::function<void(float* buffer, std::uint32_t bytes)>;
 
+// A push stream holds at most this much audio; a put beyond it fails with
+// errMem, so a stream that nobody plays cannot grow without bound.
+inline constexpr std::size_t kPushStreamSeconds = 4;
+
+// The steady clock in ms, the time base of ChannelLastMix.
+std::int64_t SteadyMs();
+
 // FluidSynth's identity as an instrument ("flui").
 inline constexpr std::uint32_t kInstrumentUniqueID = 0x666C7569;
 
@@ -121,8 +129,13 @@ class TAudioLibrary {
   bool ChannelStop(THandle channel);
   bool ChannelSetDevice(THandle channel, int device);
   bool ChannelSetAttribute(THandle channel, int attrib, float value);
-  // Only position 0 is meaningful: it empties a push stream.
+  // Only position 0 is meaningful: it empties a push stream and gives its
+  // memory back.
   bool ChannelSetPosition(THandle channel, std::uint64_t pos);
+  // When the device last took a block of a playing mixer (SteadyMs; the
+  // start of playing until then). For "No sound" a pull by the caller
+  // counts. -1 for an unknown handle.
+  std::int64_t ChannelLastMix(THandle channel);
   bool StreamFree(THandle channel);
 
   // Data. GetData renders `bytes` of a decoding channel (or a mixer) on the
@@ -150,6 +163,7 @@ class TAudioLibrary {
   void Unplug(Channel& channel);
   void Detach(Channel& channel);
   void RefreshDevices();
+  void ListPlaying(const std::shared_ptr<Channel>& channel, bool on);
   void Release(THandle handle);
 
   struct DeviceSlot {

@@ -34,6 +34,17 @@ class IInstrumentHost {
   virtual bool ResetPutStream() = 0;
   // Text of the audio layer's last error, in the current language.
   virtual std::string GetBassError() = 0;
+
+  // The device stream runs and takes what is put. User-interface thread.
+  virtual bool OutputRunning() { return true; }
+  // Sets the audio chain up again on the same device (a server may be back);
+  // says why when it fails. User-interface thread, PlayerLock not held.
+  virtual bool ReopenOutput() { return false; }
+  // When the device last took a block (steady clock, ms); -1 unknown.
+  virtual std::int64_t LastMixMs() { return -1; }
+  // The device is gone: put nothing more and let go of what is queued.
+  // Under PlayerLock.
+  virtual void OutputLost() {}
 };
 
 // Bytes of stereo 32-bit float audio for millisecond number m (from 1) at

@@ -6,16 +6,92 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <random>
 
 namespace lyrivo {
 
 namespace {
 
+// Whether the destination of an open connection is still there. RtMidi
+// writes to a vanished port without a word (JACK queues into a ring nobody
+// reads), so the port is looked for by name.
+class IPortWatch {
+ public:
+  virtual ~IPortWatch() = default;
+  virtual bool Gone() = 0;
+};
+
+// A JACK client of its own that hears the server go and finds ports by
+// name. libjack is already loaded with RtMidi.
+class TJackPortWatch final : public IPortWatch {
+ public:
+  explicit TJackPortWatch(std::string port) : port_(std::move(port)) {
+    open_ = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "jack_client_open"));
+    close_ = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_client_close"));
+    auto onShutdown = reinterpret_cast<SetShutdown>(dlsym(RTLD_DEFAULT, "jack_on_shutdown"));
+    auto activate = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_activate"));
+    byName_ = reinterpret_cast<ByName>(dlsym(RTLD_DEFAULT, "jack_port_by_name"));
+    if (!open_ || !close_ || !onShutdown || !activate || !byName_) return;
+    constexpr int kNoStartServer = 0x01;
+    int status = 0;
+    client_ = open_("Lyrivo 3 watch", kNoStartServer, &status);
+    if (!client_) return;
+    onShutdown(client_, &TJackPortWatch::OnShutdown, this);
+    activate(client_);
+  }
+  ~TJackPortWatch() override {
+    if (client_ && !shutdown_.load()) close_(client_);
+  }
+  bool Gone() override { return !client_ || shutdown_.load() || !byName_(client_, port_.c_str()); }
+
+ private:
+  using Open = void* (*)(const char*, int, int*, ...);
+  using Close = int (*)(void*);
+  using SetShutdown = void (*)(void*, void (*)(void*), void*);
+  using ByName = void* (*)(void*, const char*);
+  static void OnShutdown(void* self) { static_cast<TJackPortWatch*>(self)->shutdown_.store(true); }
+
+  std::string port_;
+  Open open_ = nullptr;
+  Close close_ = nullptr;
+  ByName byName_ = nullptr;
+  void* client_ = nullptr;
+  std::atomic<bool> shutdown_{false};
+};
+
+// Other APIs: the port must still be listed.
+class TListedPortWatch final : public IPortWatch {
+ public:
+  TListedPortWatch(RtMidi::Api api, std::string port) : port_(std::move(port)) {
+    try {
+      lister_ = std::make_unique<RtMidiOut>(api, "Lyrivo 3 watch");
+      lister_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+    } catch (const RtMidiError&) {
+    }
+  }
+  bool Gone() override {
+    if (!lister_) return false;
+    try {
+      const unsigned count = lister_->getPortCount();
+      for (unsigned i = 0; i < count; ++i)
+        if (lister_->getPortName(i) == port_) return false;
+    } catch (const RtMidiError&) {
+    }
+    return true;
+  }
+
+ private:
+  std::string port_;
+  std::unique_ptr<RtMidiOut> lister_;
+};
+
 class TRtMidiConnection final : public IMidiConnection {
  public:
-  explicit TRtMidiConnection(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
+  TRtMidiConnection(std::unique_ptr<RtMidiOut> out, std::unique_ptr<IPortWatch> watch)
+      : out_(std::move(out)), watch_(std::move(watch)) {
     out_->setErrorCallback(&TRtMidiConnection::OnError, this);
   }
   ~TRtMidiConnection() override {
@@ -37,6 +113,16 @@ class TRtMidiConnection final : public IMidiConnection {
     return !failed_;
   }
 
+  bool Lost() override {
+    if (lost_ || !watch_) return lost_;
+    // Looking costs a round through the system; a few times a second will do.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastLook_ < std::chrono::milliseconds(100)) return false;
+    lastLook_ = now;
+    lost_ = watch_->Gone();
+    return lost_;
+  }
+
  private:
   static void OnError(RtMidiError::Type type, const std::string&, void* self) {
     // Warnings are RtMidi's notes to itself; only errors fail a send.
@@ -47,8 +133,11 @@ class TRtMidiConnection final : public IMidiConnection {
   }
 
   std::unique_ptr<RtMidiOut> out_;
+  std::unique_ptr<IPortWatch> watch_;
   bool failed_ = false;
   int code_ = 0;
+  bool lost_ = false;
+  std::chrono::steady_clock::time_point lastLook_{};
 };
 
 std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api, const std::string& clientName) {
@@ -140,7 +229,12 @@ std::unique_ptr<IMidiConnection> TRtMidiDestinations::Open(std::size_t index,
   } catch (const RtMidiError&) {
     return nullptr;
   }
-  return std::make_unique<TRtMidiConnection>(std::move(out));
+  std::unique_ptr<IPortWatch> watch;
+  if (static_cast<RtMidi::Api>(p.api) == RtMidi::UNIX_JACK)
+    watch = std::make_unique<TJackPortWatch>(p.name);
+  else
+    watch = std::make_unique<TListedPortWatch>(static_cast<RtMidi::Api>(p.api), p.name);
+  return std::make_unique<TRtMidiConnection>(std::move(out), std::move(watch));
 }
 
 std::string StripClientPortNumbers(const std::string& name) {

@@ -17,6 +17,8 @@ class IMidiConnection {
   virtual ~IMidiConnection() = default;
   // Sends one complete message. On failure returns false and sets `code`.
   virtual bool Send(const std::uint8_t* data, std::size_t size, int& code) = 0;
+  // The destination or its server has gone away; sends reach nobody.
+  virtual bool Lost() { return false; }
 };
 
 class IMidiDestinations {

@@ -13,6 +13,13 @@ constexpr std::int32_t kEndSlackMs = 100;     // the song ends this long after i
 constexpr std::int32_t kMaxRenderGapMs = 99;  // larger gaps (seek, resume) are skipped
 constexpr std::int64_t kTailMs = 3500;        // release tail after a stop with the instrument
 constexpr std::uint32_t kFlushBytes = 352800;  // one second of 44.1 kHz stereo float
+constexpr std::int64_t kOutputSilenceMs = 500;  // a device that takes nothing this long is gone
+constexpr std::int64_t kWatchEveryMs = 20;
+
+std::int64_t SteadyNowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::int32_t ClampToInt32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -30,14 +37,27 @@ TMidiPlayerThread::~TMidiPlayerThread() { Terminate(); }
 
 void TMidiPlayerThread::Terminate() {
   terminate_.store(true);
+  Wake();
   if (thread_.joinable()) thread_.join();
+}
+
+void TMidiPlayerThread::Wake() {
+  // Taking the mutex orders the change before the waiter's next look.
+  { std::scoped_lock lock(idleMutex_); }
+  idleCv_.notify_one();
 }
 
 void TMidiPlayerThread::Execute() {
   WorkingFlag.store(true);
   while (!terminate_.load()) {
     player_.PlayMidiData();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    player_.WatchOutput();
+    if (player_.Resting()) {
+      std::unique_lock lock(idleMutex_);
+      idleCv_.wait(lock, [this] { return terminate_.load() || !player_.Resting(); });
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
   WorkingFlag.store(false);
 }
@@ -66,6 +86,102 @@ TMidiPlayer::~TMidiPlayer() {
 
 void TMidiPlayer::StopPlayerThread() {
   if (MidiPlayerThread) MidiPlayerThread->Terminate();
+}
+
+void TMidiPlayer::WakeThread() {
+  if (MidiPlayerThread) MidiPlayerThread->Wake();
+}
+
+bool TMidiPlayer::Resting() const {
+  return MidiPlayerTag.load() == kTagIdle && State.load() != stPlaying && !MidiPlayerFadeout.load() &&
+         !lossPending_.load();
+}
+
+void TMidiPlayer::ReportOutputLost(const std::string& text) {
+  if (outputLost_.exchange(true)) return;
+  {
+    std::scoped_lock lock(lossMutex_);
+    lossText_ = text;
+  }
+  lossPending_.store(true);
+  WakeThread();
+}
+
+void TMidiPlayer::SetOutputLostNotifier(std::function<void()> notifier) {
+  std::scoped_lock lock(lossMutex_);
+  lossNotifier_ = std::move(notifier);
+}
+
+void TMidiPlayer::HandleOutputLoss() {
+  if (!lossPending_.exchange(false)) return;
+  {
+    std::scoped_lock lock(PlayerLock);
+    // Nothing more goes to the lost output, not even the stop's controllers.
+    if (UseVSTi.load()) {
+      if (host_) host_->OutputLost();
+    } else {
+      MidiOutPort.Port.reset();
+      MidiOutPort.Ready = false;
+    }
+    if (State.load() == stPlaying) StopLocked();
+    // No release tail and no delayed start: nothing would take them.
+    MidiPlayerFadeout.store(false);
+    MidiPlayerDelayStart.store(0);
+    MidiPlayerTag.store(kTagIdle);
+    if (stopWatch_.IsRunning()) stopWatch_.Stop();
+  }
+  std::string text;
+  std::function<void()> notify;
+  {
+    std::scoped_lock lock(lossMutex_);
+    text = lossText_;
+    notify = lossNotifier_;
+  }
+  Report(text);
+  if (notify) notify();
+}
+
+void TMidiPlayer::WatchOutput() {
+  if (State.load() != stPlaying) return;
+  const std::int64_t now = SteadyNowMs();
+  if (now - lastWatch_ < kWatchEveryMs) return;
+  lastWatch_ = now;
+  std::string lost;
+  {
+    std::scoped_lock lock(PlayerLock);
+    if (State.load() != stPlaying) return;
+    if (UseVSTi.load()) {
+      const std::int64_t last = host_ ? host_->LastMixMs() : -1;
+      if (last >= 0 && now - std::max(last, playedAt_) > kOutputSilenceMs)
+        lost = Text("The audio output was lost.", "Die Audioausgabe ist verloren gegangen.");
+    } else if (MidiOutPort.Ready && MidiOutPort.Port->Lost()) {
+      lost = Text("The MIDI output was lost: ", "Der MIDI-Ausgang ist verloren gegangen: ") + MidiOutPort.Name;
+    }
+  }
+  if (!lost.empty()) ReportOutputLost(lost);
+}
+
+// User-interface thread, before Play takes the lock: a lost output opens
+// again, else the player stays at rest.
+bool TMidiPlayer::EnsureOutput() {
+  if (UseVSTi.load()) {
+    if (!host_ || !host_->VSTiEnabled()) return true;
+    if (host_->OutputRunning() || host_->ReopenOutput()) {
+      outputLost_.store(false);
+      return true;
+    }
+    return false;
+  }
+  if (!outputLost_.load()) return true;
+  const std::string stored = MidiOutPort.Name;
+  RebuildOutputList();
+  OpenNamedMidiOutput(stored);
+  if (!MidiOutPort.Ready) {
+    Report(Text("The MIDI output is not available: ", "Der MIDI-Ausgang ist nicht verfügbar: ") + stored);
+    return false;
+  }
+  outputLost_.store(false);
+  return true;
 }
 
 void TMidiPlayer::InitializeChasedData() {
@@ -214,6 +330,10 @@ void TMidiPlayer::SendSysex(std::uint8_t Command, const std::string& SysData) {
 // --- transport --------------------------------------------------------------
 
 void TMidiPlayer::Play() {
+  if (!song_.MidiFileLoaded) return;
+  // A loss the thread has not acted on yet must not hit the output opened now.
+  HandleOutputLoss();
+  if (!EnsureOutput()) return;
   std::scoped_lock lock(PlayerLock);
   PlayLocked();
 }
@@ -275,6 +395,7 @@ void TMidiPlayer::PlayLocked() {
   }
   stopWatch_.Start();
   StartTime.store(stopWatch_.ElapsedMilliseconds() - TimePosition.load());
+  playedAt_ = SteadyNowMs();
   if (instrument) {
     // The audio thread starts the clock once the first block carrying the
     // song is mixed; a long device latency needs one block more.
@@ -284,6 +405,7 @@ void TMidiPlayer::PlayLocked() {
   }
   MidiPlayerFadeout.store(false);
   State.store(stPlaying);
+  WakeThread();
 }
 
 void TMidiPlayer::StopLocked() {
@@ -305,6 +427,7 @@ void TMidiPlayer::StopLocked() {
     for (auto& t : song_.MidiTrack) t.TrkPlayEvent = t.First();
   }
   State.store(stStopped);
+  WakeThread();  // the release tail is due
 }
 
 void TMidiPlayer::MoveToPositionLocked(std::int32_t NewPosition) {
@@ -322,6 +445,7 @@ void TMidiPlayer::MoveToPositionLocked(std::int32_t NewPosition) {
     track.TrkPlayEvent = node;
   }
   TimePosition.store(NewPosition);
+  WakeThread();
 }
 
 void TMidiPlayer::RecordChase(const TypMidiEvent& e) {
@@ -373,6 +497,7 @@ void TMidiPlayer::DelayedStartTick() {
 }
 
 void TMidiPlayer::PlayMidiData() {
+  if (lossPending_.load()) HandleOutputLoss();
   // An idle step only looks at the step state.
   const int seen = MidiPlayerTag.load(std::memory_order_acquire);
   if (seen != kTagStepDue && seen != kTagTailDue) return;

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -45,7 +47,8 @@ using TChasedData = std::array<std::array<std::uint8_t, 10>, 16>;
 
 class TMidiPlayer;
 
-// Repeats one play step and a 1 ms sleep until asked to end.
+// Repeats one play step and a 1 ms sleep until asked to end; while the
+// player rests it waits to be woken instead of polling.
 class TMidiPlayerThread {
  public:
   explicit TMidiPlayerThread(TMidiPlayer& player);
@@ -55,6 +58,8 @@ class TMidiPlayerThread {
 
   // Sets the terminate request and joins; a second call does nothing.
   void Terminate();
+  // Ends a wait: Play, a move, a release tail, a lost output, termination.
+  void Wake();
   std::atomic<bool> WorkingFlag{false};
   // For measuring the thread's own CPU time.
   std::thread::native_handle_type NativeHandle() { return thread_.native_handle(); }
@@ -63,6 +68,8 @@ class TMidiPlayerThread {
   void Execute();
   TMidiPlayer& player_;
   std::atomic<bool> terminate_{false};
+  std::mutex idleMutex_;
+  std::condition_variable idleCv_;
   std::thread thread_;
 };
 
@@ -101,6 +108,22 @@ class TMidiPlayer {
 
   void StopPlayerThread();
   void InitializeChasedData();
+
+  // Any thread: the output (audio device or MIDI port) has gone away. The
+  // first report after the output was opened brings the player to rest on
+  // its own thread and says `text` once; later ones are dropped. The next
+  // Play opens the output again.
+  void ReportOutputLost(const std::string& text);
+  // Called on the player's thread, outside PlayerLock, after a lost output
+  // stopped the player: the window brings its transport to rest.
+  void SetOutputLostNotifier(std::function<void()> notifier);
+  // The player thread, while playing: notices a device that stopped taking
+  // audio or a MIDI port that vanished.
+  void WatchOutput();
+  bool OutputWasLost() const { return outputLost_.load(); }
+  // Nothing is due: no playback, no release tail, nothing to report. The
+  // thread then waits instead of stepping.
+  bool Resting() const;
 
   // Output (the caller holds no lock; each takes PlayerLock).
   void RebuildOutputList();
@@ -163,7 +186,10 @@ class TMidiPlayer {
   void SendEvent(const TypMidiEvent& e);
   void ResendChasedData();
   void RenderSlices(std::int64_t from, std::int64_t to);
+  bool EnsureOutput();
+  void HandleOutputLoss();
   std::size_t TrackCount() const;
+  void WakeThread();
   void Report(const std::string& text);
   std::string Text(const char* english, const char* german) const;
 
@@ -172,6 +198,13 @@ class TMidiPlayer {
   IMidiDestinations& destinations_;
   TMessageQueue& messages_;
   IInstrumentHost* host_ = nullptr;
+  std::atomic<bool> outputLost_{false};   // latched until the output opens again
+  std::atomic<bool> lossPending_{false};  // the player thread has yet to act on it
+  std::mutex lossMutex_;
+  std::string lossText_;
+  std::function<void()> lossNotifier_;
+  std::int64_t playedAt_ = 0;   // steady ms of the last Play, under PlayerLock
+  std::int64_t lastWatch_ = 0;  // player thread only
   std::unique_ptr<TMidiPlayerThread> MidiPlayerThread;
 };
 

@@ -140,7 +140,9 @@ TVSTiHost::~TVSTiHost() { FormDestroy(); }
 
 std::string TVSTiHost::Text(const char* english, const char* german) const { return german_ ? german : english; }
 
-void TVSTiHost::Say(const std::string& text) { messages_.Post(text); }
+void TVSTiHost::Say(const std::string& text) {
+  if (!quiet_.load()) messages_.Post(text);
+}
 
 void TVSTiHost::SayNotAvailable(const char* english, const char* german) {
   Say(Text("The software synthesizer is not available: ", "Der Software-Synthesizer ist nicht verfügbar: ") +
@@ -511,5 +513,57 @@ std::int64_t TVSTiHost::PutStreamQueued() {
 }
 
 bool TVSTiHost::ResetPutStream() { return lib_ && lib_->ChannelSetPosition(VSTiPutStreamHandle, 0); }
+
+// --- a lost device ----------------------------------------------------------
+
+bool TVSTiHost::OutputRunning() {
+  if (!lib_ || !AudioPlaying_.load() || !VSTiLoaded_.load()) return false;
+  // "No sound" is pulled by its caller, whenever that may be.
+  if (AudioOutDeviceID == 0) return true;
+  const std::int64_t last = lib_->ChannelLastMix(AudioMixerStreamHandle_);
+  return last >= 0 && SteadyMs() - last <= kDeviceSilenceMs;
+}
+
+std::int64_t TVSTiHost::LastMixMs() {
+  if (!lib_ || !AudioPlaying_.load()) return -1;
+  return lib_->ChannelLastMix(AudioMixerStreamHandle_);
+}
+
+void TVSTiHost::OutputLost() {
+  AudioPlaying_.store(false);
+  if (!lib_) return;
+  if (AudioMixerStreamHandle_ != 0) lib_->ChannelStop(AudioMixerStreamHandle_);
+  if (VSTiPutStreamHandle != 0) lib_->ChannelSetPosition(VSTiPutStreamHandle, 0);
+}
+
+void TVSTiHost::AudioStreamEnded() {
+  player_.ReportOutputLost(Text("The audio output was lost.", "Die Audioausgabe ist verloren gegangen."));
+}
+
+bool TVSTiHost::ReopenOutput() {
+  if (!lib_ || destroyed_ || AudioOutDeviceID < 0) return false;
+  bool ok = false;
+  player_.WithPlayerLock([&] {
+    quiet_.store(true);
+    // The old device takes its streams and the instrument with it.
+    VSTiLoaded_.store(false);
+    VSTinstrum.isOK = false;
+    AudioPlaying_.store(false);
+    if (BASSisOK_.load() && lib_->SetDevice(AudioOutDeviceID)) lib_->Free();
+    BASSisOK_.store(false);
+    VSTinstrum.Handle = 0;
+    AudioMixerStreamHandle_ = 0;
+    AudioMixerDSPHandle_ = 0;
+    VSTiPutStreamHandle = 0;
+    VSTiMixerStreamHandle = 0;
+    SetupAudio();
+    if (AudioPlaying_.load()) LoadVSTi();
+    player_.VSTiLastPutTime = 0;
+    quiet_.store(false);
+    ok = VSTiLoaded_.load();
+  });
+  if (!ok) SayNotAvailable("the audio output does not open.", "die Audioausgabe lässt sich nicht öffnen.");
+  return ok;
+}
 
 }  // namespace lyrivo

@@ -64,6 +64,9 @@ class IVSTiHostWindow {
   virtual bool German() const = 0;
 };
 
+// A device that has taken no audio for this long counts as stopped.
+inline constexpr std::int64_t kDeviceSilenceMs = 500;
+
 struct TVSTiHostOptions {
   // Searched in order for the SoundFonts, the first folder counting as
   // VSTiBasePath.
@@ -122,6 +125,14 @@ class TVSTiHost final : public IInstrumentHost {
   std::int64_t PutStreamQueued() override;
   bool ResetPutStream() override;
   std::string GetBassError() override;
+  bool OutputRunning() override;
+  bool ReopenOutput() override;
+  std::int64_t LastMixMs() override;
+  void OutputLost() override;
+
+  // Any thread: the device's stream has ended (its server went away). The
+  // player comes to rest and the user hears of it once.
+  void AudioStreamEnded();
 
   bool AudioPlaying() const { return AudioPlaying_.load(); }
   bool BASSisOK() const { return BASSisOK_.load(); }
@@ -169,6 +180,8 @@ class TVSTiHost final : public IInstrumentHost {
   std::atomic<bool> VSTiLoaded_{false};
   std::atomic<bool> VSTiEnabled_{false};
   bool destroyed_ = false;
+  // Set while the chain is set up again: its failures are said once, as one.
+  std::atomic<bool> quiet_{false};
   std::vector<float> transfer_;  // PutNewData and the player's flush, under PlayerLock
 };
 

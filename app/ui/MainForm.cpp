@@ -81,7 +81,7 @@ struct TMenuItem {
 const std::set<std::string> kBuiltCommands = {
     "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
     "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MMF_Multi", "MME_Tempo", "MMXFC_XFInfoHeader",
+    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MMF_Multi", "MMS_Exit", "MME_Tempo", "MMXFC_XFInfoHeader",
     "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
     "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
     "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs",
@@ -454,6 +454,12 @@ void TMainForm::BuildMenus() {
   QAction* multi = file->addAction(Q("Öffnen und gleich speichern"));
   multi->setObjectName(QStringLiteral("MMF_Multi"));
   connect(multi, &QAction::triggered, this, &TMainForm::MMF_MultiClick);
+  // No application menu quits here: Exit stands in the File menu.
+  file->addSeparator();
+  system->removeAction(exitItem);
+  file->addAction(exitItem);
+  exitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  exitItem->setVisible(true);
 
   QMenu* text = AddMenu(bar, "MM_Text", "Text");
   AddItems(text, std::begin(kTextItems), std::end(kTextItems));
@@ -958,7 +964,12 @@ void TMainForm::StopBeforeOpening() {
   }
 }
 
-void TMainForm::OpenChosenFile(const std::string& fileName) {
+void TMainForm::OpenChosenFile(const std::string& chosen) {
+  // The recent-file list and the folder must work from any working folder;
+  // the name keeps its case.
+  std::error_code error;
+  std::string fileName = std::filesystem::absolute(chosen, error).lexically_normal().string();
+  if (error) fileName = chosen;
   RememberFolder(fileName);
   StopBeforeOpening();
   OpenFile(fileName);

@@ -112,9 +112,14 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
 
   form.SetStopBeforeOpening([this] { StopForSongChange(); });
   form.SetResumeAfterSongChange([this] { Btn_PlayClick(); });
+  // A lost output stops the player on its own thread; the window follows here.
+  player_.SetOutputLostNotifier([this] {
+    QMetaObject::invokeMethod(this, [this] { StopForSongChange(); }, Qt::QueuedConnection);
+  });
 }
 
 TTransport::~TTransport() {
+  player_.SetOutputLostNotifier(nullptr);
   if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -170,6 +175,10 @@ void TTransport::ShowLabelAt(std::int32_t ms) {
 void TTransport::StopForSongChange() {
   if (Playing()) {
     Btn_StopClick();
+  } else if (DisplayTimer->isActive() && player_.Position() < player_.SongLength.load()) {
+    // The player came to rest by itself before the song's end (its output
+    // went away): the window rests as after a pause.
+    ShowPaused();
   } else if (DisplayTimer->isActive()) {
     // The song ended by itself and the display timer has not seen it yet:
     // finish that now, or it would run on over the next song as if playing.
@@ -183,6 +192,8 @@ void TTransport::StopForSongChange() {
 void TTransport::Btn_PlayClick() {
   if (!Loaded()) return;
   if (!Playing()) player_.Play();
+  // An output that could not be opened again leaves everything at rest.
+  if (!Playing()) return;
   SetLamp(PlayLED, true);
   SetLamp(RecLED, false);
   RecordingTiming = false;
@@ -198,12 +209,7 @@ void TTransport::Btn_StopClick() {
   DisplayTimer->stop();
   if (Playing()) {
     player_.Stop();
-    SetLamp(PlayLED, false);
-    SetLamp(RecLED, false);
-    RecordingTiming = false;
-    SetPopupMenu(true);
-    SetTempoItem(true);
-    if (form_.Song().TextChanged && options_.WriteBackTappedTimes) options_.WriteBackTappedTimes();
+    ShowPaused();
   } else {
     player_.Stop();
     player_.TimePosition.store(0);
@@ -250,6 +256,17 @@ void TTransport::Tap() {
   const bool goesOn = TapSyllable(form_.Song(), form_.LyricsView(), t, tap, tapFromTop_);
   form_.ShowCurrentHyphen();
   if (!goesOn && RecordingTiming) Btn_PlayClick();
+}
+
+void TTransport::ShowPaused() {
+  AttachSlider();
+  DisplayTimer->stop();
+  SetLamp(PlayLED, false);
+  SetLamp(RecLED, false);
+  RecordingTiming = false;
+  SetPopupMenu(true);
+  SetTempoItem(true);
+  if (form_.Song().TextChanged && options_.WriteBackTappedTimes) options_.WriteBackTappedTimes();
 }
 
 void TTransport::DisplayTimerTimer() {

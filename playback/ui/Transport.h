@@ -94,6 +94,7 @@ class TTransport final : public QObject {
   void SetLamp(QFrame* lamp, bool on);
   void SetPopupMenu(bool on);
   void SetTempoItem(bool on);
+  void ShowPaused();
   void WindButtonDown(std::int32_t direction);
   void WindButtonUp();
   void WindKey(std::int32_t direction, bool autoRepeat);

@@ -100,6 +100,45 @@ TEST_F(AudioLibTest, PushStreamThroughNonStopMixerKeepsOrderThenGivesSilence) {
   EXPECT_EQ(lib.MixerChannelGetMixer(push), 0u);
 }
 
+TEST_F(AudioLibTest, PushStreamIsBoundedKeepsOrderAcrossItsEndAndStartsAfreshWhenEmptied) {
+  constexpr std::uint32_t kRate = 8000;
+  ASSERT_TRUE(lib.Free());
+  ASSERT_TRUE(lib.Init(0, kRate, 0));
+  const THandle push = lib.StreamCreatePush(kRate, 2, kSampleFloat | kStreamDecode);
+  ASSERT_NE(push, 0u);
+  const std::uint32_t secondBytes = kRate * 8;
+  std::vector<float> second(kRate * 2);
+  float next = 0;
+  auto fill = [&] {
+    for (float& v : second) v = next++;
+    return lib.StreamPutData(push, second.data(), secondBytes);
+  };
+  float expected = 0;
+  auto drain = [&](std::uint32_t frames) {
+    const auto got = Pull(lib, push, frames);
+    for (float v : got) ASSERT_EQ(v, expected++);
+  };
+  // Three seconds in, two out, three more in: the writes wrap past the end
+  // of the ring and still come out in order.
+  for (int s = 0; s < 3; ++s) ASSERT_GT(fill(), 0);
+  drain(2 * kRate);
+  for (int s = 0; s < 3; ++s) ASSERT_GT(fill(), 0);
+  EXPECT_EQ(lib.StreamPutData(push, nullptr, 0), std::int64_t{kPushStreamSeconds} * secondBytes);
+  // Full: a further put fails with its reason and changes nothing.
+  std::vector<float> more(2, 1.0f);
+  EXPECT_EQ(lib.StreamPutData(push, more.data(), 8), -1);
+  EXPECT_EQ(TAudioLibrary::ErrorGetCode(), errMem);
+  EXPECT_EQ(lib.StreamPutData(push, nullptr, 0), std::int64_t{kPushStreamSeconds} * secondBytes);
+  drain(kPushStreamSeconds * kRate);
+
+  ASSERT_GT(fill(), 0);
+  EXPECT_TRUE(lib.ChannelSetPosition(push, 0));
+  EXPECT_EQ(lib.StreamPutData(push, nullptr, 0), 0);
+  expected = next;
+  ASSERT_EQ(fill(), secondBytes);
+  drain(kRate);
+}
+
 TEST_F(AudioLibTest, MisuseFailsWithItsReason) {
   const THandle mixer = lib.MixerStreamCreate(44100, 2, kSampleFloat | kMixerNonstop | kStreamDecode);
   const THandle playing = lib.MixerStreamCreate(44100, 2, kSampleFloat);

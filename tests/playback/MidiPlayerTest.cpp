@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <numeric>
+#include <thread>
 
 #include "PlayerFakes.h"
 
@@ -266,6 +269,59 @@ TEST_F(MidiPlayerTest, StopForSongChangePausesOnlyARunningPlayback) {
   EXPECT_EQ(player->Position(), 20);
 }
 
+TEST_F(MidiPlayerTest, VanishedPortStopsOnceWithOneMessageAndTheNextPlayFindsItAgain) {
+  SongBuilder().Track({{10, {0x90, 60, 100}}, {200, {0x90, 62, 100}}}).Into(song, 300);
+  Start(300);
+  int rested = 0;
+  player->SetOutputLostNotifier([&] { ++rested; });
+  player->Play();
+  RunTo(50);
+  dest.log->lost = true;
+  const std::size_t sentBefore = Sent().size();
+  player->WatchOutput();
+  player->ReportOutputLost("again");  // a second report of the same loss
+  player->PlayMidiData();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_FALSE(player->MidiOutPort.Ready);
+  EXPECT_EQ(rested, 1);
+  // Nothing more goes to the vanished port, not even the stop's controllers.
+  EXPECT_EQ(Sent().size(), sentBefore);
+  EXPECT_EQ(messages.TakeNext(), "The MIDI output was lost: Synth:Port 0 128:0");
+  EXPECT_FALSE(messages.TakeNext().has_value());
+  EXPECT_TRUE(player->Resting());
+
+  // Still gone: Play says so and stays at rest.
+  dest.names.clear();
+  player->Play();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(messages.TakeNext(), "The MIDI output is not available: Synth:Port 0 128:0");
+  // Back under new client numbers: Play opens it by name and plays on.
+  dest.names = {"Other", "Synth:Port 0 131:0"};
+  dest.log->lost = false;
+  player->Play();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(player->MidiOutDeviceIdx, 1);
+  EXPECT_FALSE(player->OutputWasLost());
+  RunTo(250);
+  EXPECT_EQ(Notes().back(), (Message{0x90, 62, 100}));
+  EXPECT_FALSE(messages.TakeNext().has_value());
+}
+
+TEST_F(MidiPlayerTest, LossMessagesSpeakTheUsersLanguage) {
+  song.Settings.CurrLanguage = "Deutsch";
+  SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
+  Start(300);
+  player->Play();
+  RunTo(20);
+  dest.log->lost = true;
+  player->WatchOutput();
+  player->PlayMidiData();
+  dest.names.clear();
+  player->Play();
+  EXPECT_EQ(messages.TakeNext(), "Der MIDI-Ausgang ist verloren gegangen: Synth:Port 0 128:0");
+  EXPECT_EQ(messages.TakeNext(), "Der MIDI-Ausgang ist nicht verfügbar: Synth:Port 0 128:0");
+}
+
 TEST_F(MidiPlayerTest, StoredOutputNameOpensItsPortElseTheFirst) {
   dest.names = {"Midi Through:Midi Through Port-0 14:0", "Synth:Port 0 130:0"};
   player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
@@ -419,6 +475,74 @@ TEST_F(InstrumentPlayerTest, PlayFlushesTheInstrumentAndEmptiesThePushStream) {
   EXPECT_TRUE(messages.Empty());
 }
 
+TEST_F(InstrumentPlayerTest, PlayWithoutARunningDeviceReopensItOrStaysAtRest) {
+  SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 1000);
+  StartWithInstrument(1000);
+  host.running = false;
+  host.reopenWorks = false;
+  player->Play();
+  // No wait for blocks that never come: at rest, so closing is allowed.
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(player->MidiPlayerDelayStart.load(), 0);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_TRUE(player->Resting());
+  host.reopenWorks = true;
+  player->Play();
+  EXPECT_EQ(host.reopens, 2);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(player->MidiPlayerDelayStart.load(), 1);
+  // A running device is not set up again.
+  player->Stop();
+  player->Play();
+  EXPECT_EQ(host.reopens, 2);
+}
+
+TEST_F(InstrumentPlayerTest, PlayRightAfterALossFirstActsOnItThenOpensTheDeviceAnew) {
+  SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 1000);
+  StartWithInstrument(1000);
+  player->Play();
+  player->DelayedStartTick();
+  player->PlayMidiData();
+  player->ReportOutputLost("The audio output was lost.");
+  host.reopenWorks = true;
+  player->Play();  // before the player's thread got to the loss
+  EXPECT_EQ(host.lostCalls, 1);
+  EXPECT_EQ(host.reopens, 1);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  player->DelayedStartTick();
+  clock.Advance(5);
+  player->PlayMidiData();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(host.lostCalls, 1);
+  EXPECT_EQ(messages.TakeNext(), "The audio output was lost.");
+  EXPECT_FALSE(messages.TakeNext().has_value());
+}
+
+TEST_F(InstrumentPlayerTest, DeviceThatTakesNothingStopsThePlayerWithoutATail) {
+  SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 60000);
+  StartWithInstrument(60000);
+  host.lastMix = 0;  // long ago
+  player->Play();
+  player->DelayedStartTick();
+  clock.Advance(10);
+  player->PlayMidiData();
+  player->WatchOutput();
+  EXPECT_EQ(player->PlayerState(), stPlaying);  // a device gets its time from Play on
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  player->WatchOutput();
+  player->PlayMidiData();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(host.lostCalls, 1);
+  EXPECT_FALSE(player->MidiPlayerFadeout.load());
+  EXPECT_EQ(player->MidiPlayerTag.load(), kTagIdle);
+  const std::size_t slices = host.slices.size();
+  clock.Advance(100);
+  player->PlayMidiData();
+  EXPECT_EQ(host.slices.size(), slices);
+  EXPECT_EQ(messages.TakeNext(), "The audio output was lost.");
+  EXPECT_FALSE(messages.TakeNext().has_value());
+}
+
 TEST_F(InstrumentPlayerTest, SysexReachesTheInstrumentWithItsLeadingByte) {
   SongBuilder().Track({{1, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}, {2, {0xF7, 0x01, 0x02}}}).Into(song, 10);
   StartWithInstrument(10);
@@ -462,6 +586,34 @@ TEST(MidiPlayerThread, PlaysAWholeSongOnItsOwnThreadAndJoinsCleanly) {
     if ((m[0] & 0xF0) == 0x90) notes.push_back(m);
   EXPECT_EQ(notes, expected);
   EXPECT_GT(player.Position(), 220);
+}
+
+TEST(MidiPlayerThread, ReportsOfOneLossRacingTheThreadStopItOnce) {
+  for (int round = 0; round < 20; ++round) {
+    TSongStore song;
+    test::SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 60000);
+    TSteadyStopWatch clock;
+    test::FakeDestinations dest;
+    dest.names = {"Synth"};
+    TMessageQueue messages;
+    TMidiPlayer player(song, clock, dest, messages);
+    player.SetSongLength(60000);
+    ASSERT_TRUE(player.OpenMidiOutput(0));
+    std::atomic<int> rested{0};
+    player.SetOutputLostNotifier([&] { ++rested; });
+    player.Play();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<std::thread> reporters;
+    for (int i = 0; i < 4; ++i)
+      reporters.emplace_back([&player, i] { player.ReportOutputLost("lost " + std::to_string(i)); });
+    for (auto& t : reporters) t.join();
+    for (int i = 0; i < 200 && rested.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    player.StopPlayerThread();
+    EXPECT_EQ(rested.load(), 1);
+    EXPECT_EQ(player.PlayerState(), stStopped);
+    ASSERT_TRUE(messages.TakeNext().has_value());
+    EXPECT_FALSE(messages.TakeNext().has_value());
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ class FakeStopWatch final : public IStopWatch {
 struct SentLog {
   std::vector<Message> messages;
   bool fail = false;
+  bool lost = false;  // the port has vanished
 };
 
 class RecordingConnection final : public IMidiConnection {
@@ -50,6 +51,7 @@ class RecordingConnection final : public IMidiConnection {
     log_->messages.emplace_back(data, data + size);
     return true;
   }
+  bool Lost() override { return log_->lost; }
 
  private:
   std::shared_ptr<SentLog> log_;
@@ -80,6 +82,11 @@ class RecordingHost final : public IInstrumentHost {
   std::vector<std::uint32_t> slices;
   std::int64_t queued = 0;
   int discards = 0;
+  bool running = true;       // the device stream takes audio
+  bool reopenWorks = false;  // setting the chain up again succeeds
+  int reopens = 0;
+  int lostCalls = 0;
+  std::int64_t lastMix = -1;
 
   bool VSTiEnabled() const override { return enabled; }
   bool VSTiLoaded() const override { return loaded; }
@@ -100,6 +107,18 @@ class RecordingHost final : public IInstrumentHost {
     return true;
   }
   std::string GetBassError() override { return "BASS_OK"; }
+  bool OutputRunning() override { return running; }
+  bool ReopenOutput() override {
+    ++reopens;
+    running = reopenWorks;
+    return running;
+  }
+  std::int64_t LastMixMs() override { return lastMix; }
+  void OutputLost() override {
+    ++lostCalls;
+    running = false;
+    queued = 0;
+  }
 };
 
 // A song of hand-timed events. Each track gets its head node and, unless

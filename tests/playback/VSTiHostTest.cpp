@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -501,6 +502,96 @@ TEST_F(VSTiHostTest, ShutDownEndsTailAndThreadBeforeTheChainGoes) {
     h.FormDestroy();
   }
   EXPECT_TRUE(Drain(messages).empty());
+}
+
+// --- a lost device --------------------------------------------------------------
+
+// The player on its own thread with the real host on "No sound": the test
+// pulls the playing mixer where a device's callback would.
+class LostDeviceTest : public ::testing::Test {
+ protected:
+  bool Start() {
+    if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty()) return false;
+    test::SongBuilder().Track({{0, {0x90, 60, 110}}}).Into(song, 60000);
+    player = std::make_unique<TMidiPlayer>(song, steady, dest, messages, true);
+    player->SetSongLength(60000);
+    player->SetOutputLostNotifier([this] { ++rested; });
+    TVSTiHostOptions o;
+    o.ListSystemDevices = false;
+    o.ListNoSoundDevice = true;
+    host = std::make_unique<TVSTiHost>(*player, messages, window, TVSTiSettings{true, "", "", 100}, o);
+    if (!host->FormCreate()) return false;
+    host->SetupVSTi();
+    return host->VSTiLoaded();
+  }
+  void Pull(int blocks) {
+    std::vector<float> block(256);
+    for (int i = 0; i < blocks; ++i) {
+      host->Library().ChannelGetData(host->AudioMixerStreamHandle(), block.data(), 1024);
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  }
+  bool WaitForRest() {
+    for (int i = 0; i < 400 && (player->PlayerState() == stPlaying || rested.load() == 0); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return player->PlayerState() == stStopped;
+  }
+  void TearDown() override {
+    if (host) host->FormDestroy();
+  }
+
+  TSongStore song;
+  TSteadyStopWatch steady;
+  test::FakeDestinations dest;
+  TMessageQueue messages;
+  FakeWindow window;
+  std::atomic<int> rested{0};
+  std::unique_ptr<TMidiPlayer> player;
+  std::unique_ptr<TVSTiHost> host;
+};
+
+TEST_F(LostDeviceTest, PlayWhoseStreamNeverCallsBackComesToRestWithOneMessageAndThenPlaysAgain) {
+  if (!Start()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Drain(messages);
+  player->Play();
+  // Nobody pulls: the delayed start waits for a block that never comes.
+  ASSERT_TRUE(WaitForRest());
+  EXPECT_EQ(rested.load(), 1);
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The audio output was lost."}));
+  EXPECT_FALSE(host->AudioPlaying());
+  EXPECT_EQ(host->PutStreamQueued(), 0);
+  EXPECT_TRUE(player->Resting());
+
+  // The next Play sets the chain up again and waits for the device anew.
+  player->Play();
+  EXPECT_TRUE(host->AudioPlaying());
+  EXPECT_TRUE(host->VSTiLoaded());
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  Pull(40);
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_GT(player->Position(), 0);
+  EXPECT_GT(host->PutStreamQueued(), 0);
+  EXPECT_TRUE(Drain(messages).empty());
+}
+
+TEST_F(LostDeviceTest, DeviceLostMidSongStopsThePlayerOnceWhileItsEndRacesTheThread) {
+  if (!Start()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  Drain(messages);
+  player->Play();
+  Pull(30);
+  ASSERT_EQ(player->PlayerState(), stPlaying);
+  // The stream's end is reported from two threads while the player thread
+  // steps and then finds the device silent too.
+  std::thread callback([this] { host->AudioStreamEnded(); });
+  std::thread other([this] { host->AudioStreamEnded(); });
+  callback.join();
+  other.join();
+  ASSERT_TRUE(WaitForRest());
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(rested.load(), 1);
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The audio output was lost."}));
+  EXPECT_FALSE(player->MidiPlayerFadeout.load());
+  EXPECT_EQ(host->PutStreamQueued(), 0);
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTest>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -185,10 +187,12 @@ TEST_F(MainWindow, MenuShellAndShortcuts) {
   EXPECT_EQ(Item("MMXFC_Insert")->shortcut(), QKeySequence("Ctrl+X"));
   EXPECT_EQ(Item("MMS_Hide"), nullptr);
   EXPECT_EQ(Item("MMS_HideOthers"), nullptr);
-  for (const char* hidden : {"MMS_Exit", "MMS_Sep3", "MMH_CheckUpdates"}) {
+  for (const char* hidden : {"MMS_Sep3", "MMH_CheckUpdates"}) {
     EXPECT_FALSE(Item(hidden)->isVisible()) << hidden;
   }
-  EXPECT_TRUE(Item("MMS_Exit")->shortcut().isEmpty());
+  // Linux has no application menu that quits: Exit shows, with Ctrl+Q.
+  EXPECT_TRUE(Item("MMS_Exit")->isVisible());
+  EXPECT_EQ(Item("MMS_Exit")->shortcut(), QKeySequence("Ctrl+Q"));
   EXPECT_TRUE(Item("MMXFC_Show")->isChecked());
   for (int k = 1; k <= 9; ++k) {
     QAction* item = Item(("MMF_Midifile" + std::to_string(k)).c_str());
@@ -448,6 +452,58 @@ TEST_F(MainWindow, CloseAsksOnlyWithASongAndStoresTheRectangle) {
     EXPECT_TRUE(close.isAccepted());
     EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormWidth", 0), 800);
   }
+}
+
+TEST_F(MainWindow, ExitInTheFileMenuAndCtrlQAskTheCloseQuestionAndQuit) {
+  Make();
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  QAction* exit = Item("MMS_Exit");
+  ASSERT_NE(exit, nullptr);
+  EXPECT_TRUE(exit->isVisible());
+  EXPECT_TRUE(exit->isEnabled());
+  EXPECT_TRUE(Item("MM_File")->menu()->actions().contains(exit));
+  EXPECT_EQ(exit->text(), "Quit Lyrivo 3");
+  window->show();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+  boxes.Answer = false;
+  QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0], "Do you want to exit Lyrivo 3?");
+  EXPECT_TRUE(window->isVisible());
+  // Refused during playback, as the close button is.
+  player.IsPlaying = true;
+  exit->trigger();
+  EXPECT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Shown, (std::vector<std::string>{"Please not during playback or record!"}));
+  EXPECT_TRUE(window->isVisible());
+  player.IsPlaying = false;
+  boxes.Answer = true;
+  exit->trigger();
+  EXPECT_EQ(boxes.Asked.size(), 2u);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindow, SongGivenByARelativePathIsRememberedByItsAbsolutePath) {
+  const fs::path before = fs::current_path();
+  fs::current_path(LYRIVO_SOURCE_DIR);
+  Make();
+  window->Autoload("resources/demo.mid");
+  window->AutoloadTimerTimer();
+  fs::current_path(before);
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+  const fs::path source = fs::path(LYRIVO_SOURCE_DIR).lexically_normal();
+  const std::string song = (source / "resources" / "demo.mid").string();
+  EXPECT_EQ(window->Song().MidiFileName, song);
+  EXPECT_EQ(window->LastMidiPathSource(), (source / "resources").string() + "/");
+  EXPECT_EQ(Settings().ReadStringFromIniFile(SettingsSection, "LastMidiPathSource", ""),
+            (source / "resources").string() + "/");
+  EXPECT_EQ(Settings().ReadStringFromIniFile(SettingsSection, "LastMidifilesList", ""), song);
+  // The entry still opens from elsewhere.
+  window->OpenFile(SongWithoutLyrics("other.mid"));
+  window->MMF_Midifile1Click(1);
+  EXPECT_EQ(window->Song().MidiFileName, song);
 }
 
 TEST_F(MainWindow, GermanCloseQuestion) {

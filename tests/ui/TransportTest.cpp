@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -107,6 +108,34 @@ class TransportTest : public ::testing::Test {
   std::unique_ptr<TMidiPlayer> player;
   std::unique_ptr<TTransport> transport;
 };
+
+TEST_F(TransportTest, LostOutputBringsTheWindowToRestAndCloseIsAllowed) {
+  transport->Btn_Play->click();
+  Run(1500);
+  transport->DisplayTimerTimer();
+  dest.log->lost = true;
+  player->WatchOutput();
+  Run(1);
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  // The window hears of it through its event loop, as from the player thread.
+  QApplication::processEvents();
+  EXPECT_FALSE(Lit(transport->PlayLED));
+  EXPECT_FALSE(transport->DisplayTimer->isActive());
+  EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled());
+  EXPECT_EQ(player->Position(), 1500);  // paused where the output went
+  EXPECT_EQ(queue.TakeNext(), "The MIDI output was lost: Synth");
+  QCloseEvent close;
+  QApplication::sendEvent(form.get(), &close);
+  EXPECT_TRUE(close.isAccepted());
+
+  // Play with the port still gone leaves everything at rest.
+  dest.names.clear();
+  transport->Btn_Play->click();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_FALSE(Lit(transport->PlayLED));
+  EXPECT_FALSE(transport->DisplayTimer->isActive());
+  EXPECT_EQ(queue.TakeNext(), "The MIDI output is not available: Synth");
+}
 
 TEST_F(TransportTest, StopPausesWhereItIsAndASecondStopReturnsToTheStart) {
   transport->Btn_Play->click();

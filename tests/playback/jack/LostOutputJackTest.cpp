@@ -1,0 +1,222 @@
+// Outputs that go away while a song plays, on real JACK clients: the
+// instrument's server stops and comes back (a server of the test's own), and
+// a MIDI destination on the fixture's server vanishes and comes back. Each
+// loss brings the player to rest with one message; the next Play finds the
+// output again.
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CorpusSong.h"
+#include "PeakCapture.h"
+#include "PlayerFakes.h"
+#include "PrivateJackServer.h"
+#include "playback/VSTiHost.h"
+
+namespace lyrivo {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class Window final : public IVSTiHostWindow {
+ public:
+  void SetMidiDriverReady(bool) override {}
+  void SetAllFormsCreated(bool) override {}
+  void SetVolumeLabelVisible(bool) override {}
+  void WriteAudioOutDeviceName(const std::string&) override {}
+  bool German() const override { return false; }
+};
+
+std::vector<std::string> Drain(TMessageQueue& q) {
+  std::vector<std::string> out;
+  while (auto m = q.TakeNext()) {
+    out.push_back(*m);
+    q.Dismiss(*m);
+  }
+  return out;
+}
+
+template <class Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
+  if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty())
+    GTEST_SKIP() << "no General MIDI SoundFont installed";
+  test::PrivateJackServer server("lost");
+  ASSERT_TRUE(server.Start());
+  TSongStore song;
+  const std::int32_t length =
+      test::LoadTimedSong(std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_aveverum.mid", song);
+  ASSERT_GT(length, 20000);
+  TSteadyStopWatch clock;
+  test::FakeDestinations dest;
+  TMessageQueue messages;
+  TMidiPlayer player(song, clock, dest, messages);
+  player.SetSongLength(length);
+  std::atomic<int> rested{0};
+  player.SetOutputLostNotifier([&] { ++rested; });
+  Window window;
+  TVSTiHost host(player, messages, window, {true, "", "", 100});
+  ASSERT_TRUE(host.FormCreate());
+  for (const auto& d : host.AudioOutDeviceList)
+    if (d.Driver == "Jack") host.AudioOutDeviceID = d.DeviceID;
+  ASSERT_GE(host.AudioOutDeviceID, 1) << "the JACK server is not among the devices";
+  host.SetupVSTi();
+  ASSERT_TRUE(player.InstrumentActive());
+
+  {
+    test::PeakCapture capture("lyrivo-lost-capture");
+    ASSERT_TRUE(capture.Ok());
+    ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
+    player.Play();
+    EXPECT_TRUE(WaitFor([&] { return capture.Peak() > 0.01f; }, std::chrono::seconds(5)));
+    server.Stop();
+  }
+  const auto stopped = Clock::now();
+  ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
+                      std::chrono::seconds(3)));
+  EXPECT_LT(Clock::now() - stopped, std::chrono::milliseconds(1500));
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The audio output was lost."}));
+  // Nothing is queued for a device that takes nothing, and nothing grows.
+  EXPECT_EQ(host.PutStreamQueued(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(host.PutStreamQueued(), 0);
+  EXPECT_EQ(player.PlayerState(), stStopped);
+  EXPECT_TRUE(player.Resting());
+
+  // Play while the server is still away: the instrument says so, at rest.
+  player.Play();
+  EXPECT_EQ(player.PlayerState(), stStopped);
+  const auto said = Drain(messages);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0], "The software synthesizer is not available: the audio output does not open.");
+
+  // The server is back: Play sets the chain up again and it sounds.
+  ASSERT_TRUE(server.Start());
+  player.Play();
+  ASSERT_EQ(player.PlayerState(), stPlaying);
+  test::PeakCapture again("lyrivo-lost-capture");
+  ASSERT_TRUE(again.Ok());
+  ASSERT_GT(again.ConnectFrom("Lyrivo 3:"), 0);
+  EXPECT_TRUE(WaitFor([&] { return again.Peak() > 0.01f; }, std::chrono::seconds(5)));
+  EXPECT_EQ(rested.load(), 1);
+  player.Stop();
+  host.FormDestroy();
+  EXPECT_TRUE(Drain(messages).empty());
+}
+
+struct Capture {
+  std::mutex mutex;
+  std::size_t count = 0;
+  static void OnMessage(double, std::vector<unsigned char>*, void* self) {
+    auto* c = static_cast<Capture*>(self);
+    std::scoped_lock lock(c->mutex);
+    ++c->count;
+  }
+  std::size_t Count() {
+    std::scoped_lock lock(mutex);
+    return count;
+  }
+};
+
+std::unique_ptr<RtMidiIn> OpenCapture(Capture& capture) {
+  auto in = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "lyrivo-vanishing");
+  in->setCallback(&Capture::OnMessage, &capture);
+  in->openVirtualPort("in");
+  return in;
+}
+
+TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
+  TSongStore song;
+  const std::int32_t length =
+      test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
+  ASSERT_GT(length, 10000);
+  Capture first;
+  auto in = OpenCapture(first);
+  TSteadyStopWatch clock;
+  TRtMidiDestinations system;
+  TMessageQueue messages;
+  TMidiPlayer player(song, clock, system, messages);
+  player.SetSongLength(length);
+  std::atomic<int> rested{0};
+  player.SetOutputLostNotifier([&] { ++rested; });
+  const std::int32_t index = FindMidiOutput(player.OutputList(), "lyrivo-vanishing:in");
+  ASSERT_GE(index, 0) << "the capturing port is not listed";
+  ASSERT_TRUE(player.OpenMidiOutput(index));
+
+  player.Play();
+  ASSERT_TRUE(WaitFor([&] { return first.Count() > 10; }, std::chrono::seconds(10)));
+  in.reset();
+  ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
+                      std::chrono::seconds(2)));
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
+  player.Play();
+  EXPECT_EQ(player.PlayerState(), stStopped);
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+
+  Capture second;
+  in = OpenCapture(second);
+  player.Play();
+  ASSERT_EQ(player.PlayerState(), stPlaying);
+  EXPECT_TRUE(WaitFor([&] { return second.Count() > 10; }, std::chrono::seconds(10)));
+  player.Stop();
+  player.StopPlayerThread();
+  EXPECT_EQ(rested.load(), 1);
+  EXPECT_TRUE(Drain(messages).empty());
+}
+
+TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
+  test::PrivateJackServer server("lost-midi");
+  ASSERT_TRUE(server.Start());
+  TSongStore song;
+  const std::int32_t length =
+      test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
+  Capture first;
+  auto in = OpenCapture(first);
+  TSteadyStopWatch clock;
+  TRtMidiDestinations system;
+  TMessageQueue messages;
+  TMidiPlayer player(song, clock, system, messages);
+  player.SetSongLength(length);
+  std::atomic<int> rested{0};
+  player.SetOutputLostNotifier([&] { ++rested; });
+  const std::int32_t index = FindMidiOutput(player.OutputList(), "lyrivo-vanishing:in");
+  ASSERT_GE(index, 0) << "the capturing port is not listed";
+  ASSERT_TRUE(player.OpenMidiOutput(index));
+  player.Play();
+  ASSERT_TRUE(WaitFor([&] { return first.Count() > 10; }, std::chrono::seconds(10)));
+
+  server.Stop();
+  ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
+                      std::chrono::seconds(2)));
+  in.reset();
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
+  player.Play();
+  EXPECT_EQ(player.PlayerState(), stStopped);
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+
+  ASSERT_TRUE(server.Start());
+  Capture second;
+  in = OpenCapture(second);
+  player.Play();
+  ASSERT_EQ(player.PlayerState(), stPlaying);
+  EXPECT_TRUE(WaitFor([&] { return second.Count() > 10; }, std::chrono::seconds(10)));
+  player.Stop();
+  player.StopPlayerThread();
+  EXPECT_EQ(rested.load(), 1);
+  EXPECT_TRUE(Drain(messages).empty());
+}
+
+}  // namespace
+}  // namespace lyrivo
