@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/ui/MainForm.h"
+#include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
 
 namespace lyrivo {
@@ -153,6 +154,9 @@ void TTextEditForm::Btn_SaveClick() {
     if (!result.Message.empty()) main_.Messages().Information(this, result.Message);
     return;
   }
+  // The chord import's preview shows the old lyrics under its chords.
+  if (result.Status == TEditSaveStatus::Saved && main_.ImportChordsForm() != nullptr)
+    main_.ImportChordsForm()->Memo->clear();
   main_.EndEditing();
   Close();
 }
