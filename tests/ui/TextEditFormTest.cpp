@@ -240,6 +240,19 @@ TEST_F(TextEditFormTest, OkOnTheTextAsWrittenKeepsLyricEventsAndPositions) {
   EXPECT_TRUE(boxes.Asked.empty());
 }
 
+TEST_F(TextEditFormTest, OkOnTheTextAsWrittenMakesTheQuantizedTimingTheOneUndoReturnsTo) {
+  Item("MMT_Quantize")->trigger();
+  const auto quantized = Positions(window->Song());
+  for (const char* command : {"MMT_Edit", "MMT_EditMTC"}) {
+    SCOPED_TRACE(command);
+    Item(command)->trigger();
+    editor->Btn_Save->click();
+    ExpectRestoredMenus();
+    window->MMT_UndoQuantizeClick();
+    EXPECT_EQ(Positions(window->Song()), quantized);
+  }
+}
+
 TEST_F(TextEditFormTest, OkOnAnEditedTextStopsThePlayerSavesAndRedraws) {
   Item("MMT_Edit")->trigger();
   editor->SetMemoLines({"Song", "Artist", "one new two three", "four five six se-ven"});
