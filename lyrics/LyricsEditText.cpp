@@ -576,6 +576,9 @@ TEditSaveResult SaveEditorText(TSongStore& song, ISongHooks& hooks, const TEditS
     }
   }
 
+  // Taps not yet written back belong to syllables this save replaces or
+  // keeps as the text showed them: the stop must not write them over.
+  song.TextChanged = false;
   if (steps.StopPlayer) steps.StopPlayer();
   if (unchanged) {
     result.Status = TEditSaveStatus::Unchanged;
@@ -587,7 +590,6 @@ TEditSaveResult SaveEditorText(TSongStore& song, ISongHooks& hooks, const TEditS
     result.Status = TEditSaveStatus::Saved;
     song.HyphenArrayElements = static_cast<std::int32_t>(parse.Hyphens.size()) - 1;
     song.HyphenArray = std::move(parse.Hyphens);
-    song.TextChanged = false;
   }
   if (steps.Redisplay) steps.Redisplay();
   hooks.SelectHyphenAtPosition(hooks.PlayerTimePosition());

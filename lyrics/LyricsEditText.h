@@ -116,11 +116,12 @@ struct TEditSaveResult {
   bool Ok() const { return Status == TEditSaveStatus::Saved || Status == TEditSaveStatus::Unchanged; }
 };
 
-// The editor's OK: parses the text, and on success stops the player,
-// replaces HyphenArray (UndoSongPosition = SongPosition, times, MTC), has the
-// view redrawn, selects the syllable at the player's time, writes the lyric
-// events and sets LyricsOnlyLines, showing the line-wise warning through
-// `hooks`. Every stop leaves the song untouched.
+// The editor's OK: parses the text, and on success drops taps not yet
+// written back (TextChanged), stops the player, replaces HyphenArray
+// (UndoSongPosition = SongPosition, times, MTC), has the view redrawn,
+// selects the syllable at the player's time, writes the lyric events and sets
+// LyricsOnlyLines, showing the line-wise warning through `hooks`. Every stop
+// leaves the song, its pending taps included, untouched.
 TEditSaveResult SaveEditorText(TSongStore& song, ISongHooks& hooks, const TEditSaveInput& input,
                                const TEditSaveSteps& steps = {});
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/ui/MainForm.h"
+#include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
 
 namespace lyrivo {
@@ -153,7 +154,8 @@ void TTextEditForm::Btn_SaveClick() {
     if (!result.Message.empty()) main_.Messages().Information(this, result.Message);
     return;
   }
-  main_.ClearChordImportPreview();
+  // The chord import's preview shows the old lyrics under its chords.
+  if (result.Status == TEditSaveStatus::Saved) main_.ClearChordImportPreview();
   main_.EndEditing();
   Close();
 }

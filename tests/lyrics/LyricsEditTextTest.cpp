@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "song/SyllableTiming.h"
 #include "song/TimeMap.h"
 #include "support/RecordingHooks.h"
 
@@ -82,7 +84,10 @@ class EditTextTest : public ::testing::Test {
       ++asked;
       return answer;
     };
-    steps.StopPlayer = [this] { ++stops; };
+    steps.StopPlayer = [this] {
+      ++stops;
+      if (onStop) onStop();
+    };
     steps.Redisplay = [this] { ++redraws; };
     return SaveEditorText(song, hooks, in, steps);
   }
@@ -97,6 +102,7 @@ class EditTextTest : public ::testing::Test {
   test::RecordingHooks hooks;
   bool querry = false, answer = true;
   int asked = 0, stops = 0, redraws = 0;
+  std::function<void()> onStop;
 };
 
 TEST(EditTextForms, EscapesSpacesAndHyphensInsideSyllables) {
@@ -170,6 +176,45 @@ TEST_F(EditTextTest, UnchangedTextKeepsEverySyllableAndStillWritesBack) {
   const Lines positions = BuildPositionEditText(song, -1).Lines;
   EXPECT_EQ(Save(emPositions, positions, &positions).Status, TEditSaveStatus::Unchanged);
   EXPECT_EQ(Got(song), before);
+}
+
+TEST_F(EditTextTest, TapsPendingAtTheSaveAreNotWrittenOverTheText) {
+  // The editor opened during a recording: "two " was tapped 250 ms late, and
+  // the transport's stop writes taps back while TextChanged is set.
+  onStop = [this] {
+    if (song.TextChanged) WriteBackTappedTimes(song, hooks);
+  };
+  const std::pair<const char*, std::pair<int, bool>> cases[] = {
+      {"plain, as shown", {emPlain, true}},
+      {"plain, edited", {emPlain, false}},
+      {"positions, as shown", {emPositions, true}},
+      {"positions, edited", {emPositions, false}},
+  };
+  for (const auto& [name, c] : cases) {
+    SCOPED_TRACE(name);
+    const auto [mode, asShown] = c;
+    SetEntries(song, kSong);
+    song.dHyphenArray = song.HyphenArray;
+    for (std::size_t i = 0; i < song.dHyphenArray.size(); ++i)
+      song.dHyphenArray[i].OrgIndex = static_cast<std::int32_t>(i);
+    song.dHyphenArrayElements = song.HyphenArrayElements;
+    song.dHyphenArray[5].TimePosition += 250;
+    song.TextChanged = true;
+    Lines lines = mode == emPlain ? SplitEditorLines(BuildPlainEditText(song, -1).Text)
+                                  : BuildPositionEditText(song, -1).Lines;
+    if (!asShown) lines.back() += "x";
+    const Lines shown = lines;
+    const int redrawn = hooks.LyricsRedrawn;
+    ASSERT_TRUE(Save(mode, lines, asShown ? &shown : nullptr).Ok());
+    EXPECT_EQ(song.HyphenArray[5].SongPosition, 1440);
+    EXPECT_EQ(song.HyphenArray[5].UndoSongPosition, 1440);
+    EXPECT_FALSE(song.TextChanged);
+    EXPECT_EQ(hooks.LyricsRedrawn, redrawn) << "nothing was written back";
+  }
+  // A save that stops leaves the taps to the transport's next stop.
+  song.TextChanged = true;
+  EXPECT_EQ(Save(emPositions, {"x", "y", "zzzzzzzzzzz zz"}).Status, TEditSaveStatus::InvalidPosition);
+  EXPECT_TRUE(song.TextChanged);
 }
 
 struct PlainCase {

@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include "lyrics/LyricsEditText.h"
 #include "song/TimeMap.h"
+#include "support/RecordingHooks.h"
 
 namespace lyrivo {
 namespace {
@@ -58,6 +60,52 @@ TEST(PunctuationText, LinesKeepTheTitleAndPositionsAndDropEmptiedSyllables) {
             (std::vector<std::string>{at(112) + "Hi, you!", at(112) + mark, at(120) + "Art=ist", at(124) + mark,
                                       at(480) + "Hel-", at(600) + "lo ", at(960) + "big=ger", at(1000),
                                       at(1004) + mark, at(1440) + "end-"}));
+}
+
+TEST(PunctuationText, TheSaveGivesTheTitleTheSpaceOfAWordUnlessALineBreakFollows) {
+  // The title line carries no continuation mark, so the save ends it as a
+  // word; a line break after it takes that space away again.
+  using Texts = std::vector<std::string>;
+  const std::pair<Texts, Texts> cases[] = {
+      {{"Hi, you!", "\r", "Art", "\r", "la."}, {"Hi, you!", "\r", "Art", "\r", "la"}},
+      {{"Ti", "tle,", "\r", "Art", "\r", "la."}, {"Ti ", "tle", "\r", "Art", "\r", "la"}},
+  };
+  for (const auto& [texts, saved] : cases) {
+    SCOPED_TRACE(texts[0]);
+    TSongStore song;
+    song.SourceTimeBase = 480;
+    song.MaxSongPosition = 7680;
+    TTimeSign sign;
+    sign.Numerator = 4;
+    sign.Denominator = 4;
+    song.TimeSignature = {sign};
+    song.TimeSignElements = 1;
+    SetTimeZones(song);
+    std::int32_t pos = 108;
+    for (const std::string& text : texts) {
+      THyphens h;
+      h.Text = text;
+      h.SongPosition = pos;
+      pos += 4;
+      song.HyphenArray.push_back(h);
+    }
+    song.HyphenArray.back().SongPosition = 960;
+    song.HyphenArrayElements = static_cast<std::int32_t>(texts.size());
+    THyphens closing;
+    closing.Text = "\r";
+    closing.SongPosition = song.MaxSongPosition + 100000;
+    song.HyphenArray.push_back(closing);
+
+    test::RecordingHooks hooks;
+    TEditSaveInput in;
+    in.Mode = emPositions;
+    in.Lines = PunctuationFreeEditLines(song);
+    ASSERT_EQ(SaveEditorText(song, hooks, in).Status, TEditSaveStatus::Saved);
+    Texts got;
+    for (std::int32_t i = 0; i < song.HyphenArrayElements; ++i)
+      got.push_back(song.HyphenArray[static_cast<std::size_t>(i)].Text);
+    EXPECT_EQ(got, saved);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <memory>
@@ -24,6 +25,7 @@
 
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
+#include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
@@ -238,6 +240,19 @@ TEST_F(TextEditFormTest, OkOnTheTextAsWrittenKeepsLyricEventsAndPositions) {
   EXPECT_TRUE(boxes.Asked.empty());
 }
 
+TEST_F(TextEditFormTest, OkOnTheTextAsWrittenMakesTheQuantizedTimingTheOneUndoReturnsTo) {
+  Item("MMT_Quantize")->trigger();
+  const auto quantized = Positions(window->Song());
+  for (const char* command : {"MMT_Edit", "MMT_EditMTC"}) {
+    SCOPED_TRACE(command);
+    Item(command)->trigger();
+    editor->Btn_Save->click();
+    ExpectRestoredMenus();
+    window->MMT_UndoQuantizeClick();
+    EXPECT_EQ(Positions(window->Song()), quantized);
+  }
+}
+
 TEST_F(TextEditFormTest, OkOnAnEditedTextStopsThePlayerSavesAndRedraws) {
   Item("MMT_Edit")->trigger();
   editor->SetMemoLines({"Song", "Artist", "one new two three", "four five six se-ven"});
@@ -262,6 +277,37 @@ TEST_F(TextEditFormTest, OkOnAnEditedTextStopsThePlayerSavesAndRedraws) {
   editor->Btn_Save->click();
   EXPECT_EQ(boxes.Asked.size(), 1u);
   EXPECT_EQ(window->Song().HyphenArrayElements, 13);
+}
+
+TEST_F(TextEditFormTest, ASaveThatChangesTheLyricsClearsTheChordImportPreview) {
+  QPlainTextEdit* preview = window->ImportChordsForm()->Memo;
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    bool cleared;
+  };
+  const Case cases[] = {
+      {"Cancel", [this] { Item("MMT_Edit")->trigger(); editor->Btn_Cancel->click(); }, false},
+      {"OK on the text as shown: the lyrics are the same",
+       [this] { Item("MMT_Edit")->trigger(); editor->Btn_Save->click(); }, false},
+      {"Edit with MTC, edited",
+       [this] {
+         Item("MMT_EditMTC")->trigger();
+         Lines lines = editor->MemoLines();
+         lines[4] += "x";
+         editor->SetMemoLines(lines);
+         editor->Btn_Save->click();
+       },
+       true},
+      {"Remove punctuation", [this] { Item("MMT_ExtractPunctuation")->trigger(); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preview->setPlainText(QStringLiteral("C\none two three"));
+    c.run();
+    ExpectRestoredMenus();
+    EXPECT_EQ(preview->toPlainText().isEmpty(), c.cleared);
+  }
 }
 
 TEST_F(TextEditFormTest, AnInvalidPositionTextKeepsTheEditorOpenWithTheCleanedText) {
