@@ -160,6 +160,21 @@ TEST_F(Appearance, StoredStyleAndScaleApplyAtStartAndJunkCountsAsDark) {
   EXPECT_EQ(Child("PanelTop")->height(), 80);
 }
 
+TEST_F(Appearance, AStoredScaleSizesTheWindowBeforeItIsShown) {
+  Make("ScaleIndex=3\n");
+  dest.names = {"Synth"};
+  player = std::make_unique<TMidiPlayer>(window->Song(), clock, dest, queue, false);
+  transport = std::make_unique<TTransport>(*window, *player);
+  // No event loop in between: the window must already have its scaled size
+  // when its native window is made, not grow once it is on the screen.
+  window->show();
+  EXPECT_EQ(transport->PlayLED->width(), 24);
+  EXPECT_EQ(Child("PanelTop")->height(), 160);
+  EXPECT_GT(window->width(), 640);
+  EXPECT_GE(window->width(), window->minimumSizeHint().width());
+  EXPECT_TRUE(Item("MMS_StyleScale200")->isChecked());
+}
+
 TEST_F(Appearance, ScaleMultipliesFromTheHundredPercentSizes) {
   Make();
   AddTransport();
