@@ -1413,6 +1413,14 @@ bool TMainForm::FormCloseQuery() {
   return true;
 }
 
+void TMainForm::setVisible(bool visible) {
+  // Grown for the stored scale before its native window exists: a resize
+  // between creation and framing turns the stored frame position into the
+  // client's, and the title bar lands above the screen.
+  if (visible && !testAttribute(Qt::WA_WState_Created)) SetScale();
+  QMainWindow::setVisible(visible);
+}
+
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
     // An answer must not come after the window has gone.

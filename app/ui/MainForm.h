@@ -255,6 +255,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void MMXFC_ConvertHBClick();
   void MMXFC_ShowClick();
 
+ public:
+  void setVisible(bool visible) override;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;

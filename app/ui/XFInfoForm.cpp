@@ -31,8 +31,13 @@ TXFInfoForm::TXFInfoForm(QWidget* parent, bool german, std::function<std::string
   setObjectName(QStringLiteral("XFInfoForm"));
   setWindowTitle(QStringLiteral(" XF Information Header"));
   setModal(false);
+  // Six edit rows and the buttons fill the fixed 190 points only with tight
+  // margins; the default spacing squeezes each edit below its text height.
   auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(8, 6, 8, 6);
+  outer->setSpacing(6);
   auto* grid = new QGridLayout();
+  grid->setVerticalSpacing(2);
   outer->addLayout(grid);
   auto add = [&](const char* label, const char* edit, const char* de, const char* en, int row) {
     QLineEdit* e = AddRow(label, edit, QString::fromUtf8(german ? de : en), row);

@@ -56,14 +56,14 @@ void THyphenationForm::FormCreate() {
   for (const auto& b : buttons) {
     *b.button = new QRadioButton(QString::fromUtf8(b.text), GB_Language);
     (*b.button)->setObjectName(QString::fromLatin1(b.name));
-    (*b.button)->setGeometry(8, top, 98, 19);
+    (*b.button)->setGeometry(8, top, 98, 20);
     languages_->addButton(*b.button, static_cast<int>(b.language));
     top += 20;
   }
 
   CB_RemoveUnderscores = new QCheckBox(QStringLiteral("'_' entfernen"), this);
   CB_RemoveUnderscores->setObjectName(QStringLiteral("CB_RemoveUnderscores"));
-  CB_RemoveUnderscores->setGeometry(122, 12, 106, 19);
+  CB_RemoveUnderscores->setGeometry(122, 12, 106, 20);
   Btn_OK = new QPushButton(QStringLiteral("OK"), this);
   Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
   Btn_OK->setGeometry(134, 66, 88, 26);

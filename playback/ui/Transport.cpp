@@ -144,7 +144,9 @@ void TTransport::SetLamp(QFrame* lamp, bool on) {
   const bool play = lamp == PlayLED;
   const char* colour = play ? (on ? "lime" : "darkgreen") : (on ? "red" : "maroon");
   lamp->setProperty("lit", on);
-  lamp->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 6px;").arg(QLatin1String(colour)));
+  lamp->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px;")
+                          .arg(QLatin1String(colour))
+                          .arg(lamp->width() / 2));
 }
 
 void TTransport::SetPopupMenu(bool on) {
@@ -479,6 +481,9 @@ bool TTransport::eventFilter(QObject* watched, QEvent* event) {
       QMetaObject::invokeMethod(this, &TTransport::PosSliderMouseUp, Qt::QueuedConnection);
     }
   }
+  // A new scale resizes the lamps; they stay round.
+  if ((watched == PlayLED || watched == RecLED) && event->type() == QEvent::Resize)
+    SetLamp(static_cast<QFrame*>(watched), watched->property("lit").toBool());
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != &form_) return false;

@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QApplication>
+#include <QFrame>
+#include <QImage>
 #include <QKeyEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -158,6 +160,40 @@ TEST_F(Appearance, StoredStyleAndScaleApplyAtStartAndJunkCountsAsDark) {
   EXPECT_EQ(Checked("MMS_Style"), std::vector<std::string>{"MMS_StyleDark"});
   EXPECT_TRUE(Item("MMS_StyleScale100")->isChecked());
   EXPECT_EQ(Child("PanelTop")->height(), 80);
+}
+
+TEST_F(Appearance, AStoredScaleSizesTheWindowBeforeItIsShown) {
+  Make("ScaleIndex=3\n");
+  dest.names = {"Synth"};
+  player = std::make_unique<TMidiPlayer>(window->Song(), clock, dest, queue, false);
+  transport = std::make_unique<TTransport>(*window, *player);
+  // No event loop in between: the window must already have its scaled size
+  // when its native window is made, not grow once it is on the screen.
+  window->show();
+  EXPECT_EQ(transport->PlayLED->width(), 24);
+  EXPECT_EQ(Child("PanelTop")->height(), 160);
+  EXPECT_GT(window->width(), 640);
+  EXPECT_GE(window->width(), window->minimumSizeHint().width());
+  EXPECT_TRUE(Item("MMS_StyleScale200")->isChecked());
+}
+
+TEST_F(Appearance, TheLampsStayRoundAtEveryScale) {
+  Make();
+  AddTransport();
+  window->show();
+  for (const char* item : {"MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200", "MMS_StyleScale50"}) {
+    Item(item)->trigger();
+    QApplication::processEvents();
+    for (QFrame* lamp : {transport->PlayLED, transport->RecLED}) {
+      // Drawn over its panel, as on the screen.
+      const QImage image = window->grab(QRect(lamp->mapTo(window.get(), QPoint(0, 0)), lamp->size())).toImage();
+      const int side = image.width();
+      const QColor centre = image.pixelColor(side / 2, side / 2);
+      // A point near the corner lies outside a circle but inside a rounded square.
+      const QColor corner = image.pixelColor(side / 8, side / 8);
+      EXPECT_NE(corner, centre) << item << " " << lamp->objectName().toStdString() << " " << side;
+    }
+  }
 }
 
 TEST_F(Appearance, ScaleMultipliesFromTheHundredPercentSizes) {
