@@ -20,15 +20,6 @@ constexpr std::array<const char*, 38> kHarte = {
 
 constexpr std::array<const char*, 12> kInterval = {"1", "b2", "2", "b3", "3", "4", "b5", "5", "b6", "6", "b7", "7"};
 
-// Pitch class of a tone byte, -1 without a letter.
-int PitchClass(std::uint8_t tone) {
-  static constexpr int kNatural[] = {0, 2, 4, 5, 7, 9, 11};
-  const int letter = tone & 0x0F;
-  const int accidental = tone >> 4;
-  if (letter < 1 || letter > 7 || accidental > 6) return -1;
-  return ((kNatural[letter - 1] + accidental - 3) % 12 + 12) % 12;
-}
-
 }  // namespace
 
 std::string HarteLabel(const std::string& meta) {
@@ -36,10 +27,10 @@ std::string HarteLabel(const std::string& meta) {
   const auto cr = static_cast<std::uint8_t>(meta[3]);
   const auto ct = static_cast<std::uint8_t>(meta[4]);
   const auto bn = static_cast<std::uint8_t>(meta[5]);
-  const int root = PitchClass(cr);
+  const int root = XFTonePitchClass(cr);
   if (root < 0 || ct >= kHarte.size() || *kHarte[ct] == '\0') return "N";
   std::string label = XFToneName(cr, false) + ":" + kHarte[ct];
-  if (const int bass = PitchClass(bn); bass >= 0) label += std::string("/") + kInterval[static_cast<std::size_t>((bass - root + 12) % 12)];
+  if (const int bass = XFTonePitchClass(bn); bass >= 0) label += std::string("/") + kInterval[static_cast<std::size_t>((bass - root + 12) % 12)];
   return label;
 }
 

@@ -163,8 +163,6 @@ void ResetToEmptySong(TSongStore& song) {
   song.TimeZone.clear();
   song.TimeZoneElements = 0;
   song.CurrentTimeZone = 0;
-  song.HyphenArray.clear();
-  song.HyphenArrayElements = 0;
   song.HyphenArrayCounter = 0;
   song.dHyphenArray.clear();
   song.dHyphenArrayElements = 0;

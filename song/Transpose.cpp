@@ -30,7 +30,6 @@ constexpr std::array<TSpelling, 12> kFlats = {{{1, 0}, {2, -1}, {2, 0}, {3, -1},
                                                {5, -1}, {5, 0}, {6, -1}, {6, 0}, {7, -1}, {7, 0}}};
 constexpr std::array<TSpelling, 12> kSharps = {{{1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {4, 0},
                                                 {4, 1}, {5, 0}, {5, 1}, {6, 0}, {6, 1}, {7, 0}}};
-constexpr std::array<std::int32_t, 7> kLetterPitch = {0, 2, 4, 5, 7, 9, 11};
 
 std::int32_t Mod12(std::int32_t v) { return ((v % 12) + 12) % 12; }
 
@@ -140,7 +139,7 @@ std::uint8_t TransposeXFTone(std::uint8_t tone, std::int32_t shift) {
   if (letter < 1 || letter > 7) return tone;
   const std::int32_t high = tone >> 4;
   const std::int32_t accidental = high <= 6 ? high - 3 : 0;
-  const std::int32_t pitch = Mod12(kLetterPitch[static_cast<std::size_t>(letter - 1)] + accidental);
+  const std::int32_t pitch = XFTonePitchClass(static_cast<std::uint8_t>(((accidental + 3) << 4) | letter));
   const TSpelling& spelled =
       (accidental > 0 ? kSharps : kFlats)[static_cast<std::size_t>(Mod12(pitch + shift))];
   return static_cast<std::uint8_t>(((3 + spelled.Accidental) << 4) | spelled.Letter);

@@ -61,6 +61,14 @@ std::string XFToneName(std::uint8_t tone, bool german) {
   return name;
 }
 
+int XFTonePitchClass(std::uint8_t tone) {
+  static constexpr int kNatural[] = {0, 2, 4, 5, 7, 9, 11};
+  const int letter = tone & 0x0F;
+  const int accidental = tone >> 4;
+  if (letter < 1 || letter > 7 || accidental >= static_cast<int>(kAccidental.size())) return -1;
+  return ((kNatural[letter - 1] + accidental - 3) % 12 + 12) % 12;
+}
+
 std::string XFChordName(std::uint8_t chordTone, std::uint8_t chordIndex, std::uint8_t bassTone,
                         std::uint8_t bassIndex, bool german) {
   std::string name = XFToneName(chordTone, german);

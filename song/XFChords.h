@@ -26,6 +26,11 @@ const char* XFChordSuffix(std::uint8_t type);
 // when asked; empty when the low nibble is no note letter.
 std::string XFToneName(std::uint8_t tone, bool german);
 
+// Pitch class (0 = C) of a tone byte: its letter moved by the accidental
+// nibble (3 natural, 2 flat, 4 sharp ...); -1 when the low nibble is no note
+// letter or the high nibble no accidental.
+int XFTonePitchClass(std::uint8_t tone);
+
 // The display name of one chord, bass part included ("C/G", "Cm7", "cc").
 std::string XFChordName(std::uint8_t chordTone, std::uint8_t chordIndex, std::uint8_t bassTone,
                         std::uint8_t bassIndex, bool german);
