@@ -336,6 +336,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
         remembered = beat.Name;
     }
 
+  TZoneCursor cursor(song);
   for (const TMeasureRec& bar : measures)
     for (const TSChords& beat : bar.Beats) {
       if (beat.Name.empty() || beat.TicksLeft < 0) continue;
@@ -343,7 +344,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
       rec.Chord = ChordNameToXFMeta(beat.Name, choice.Spelling, rec.NewMeta);
       if (rec.Chord.empty()) continue;
       rec.TickPosition = beat.TicksLeft;
-      rec.TimePosition = SongPositionToTime(song, beat.TicksLeft);
+      rec.TimePosition = SongPositionToTime(song, beat.TicksLeft, cursor);
       result.XFNewArray.push_back(std::move(rec));
     }
   result.Outcome = result.XFNewArray.empty() ? TImportOutcome::NoChords : TImportOutcome::Imported;
@@ -432,11 +433,12 @@ bool MakeSupportingLyrics(TSongStore& song) {
     }
   }
   set(n, static_cast<std::int64_t>(song.MaxSongPosition) + 100000, "\r");
+  TZoneCursor cursor(song);
   for (std::size_t i = 0; i < h.size(); ++i) {
     THyphens& e = h[i];
-    e.MTC = SongPositionToMTC(song, e.SongPosition);
+    e.MTC = SongPositionToMTC(song, e.SongPosition, cursor);
     e.UndoSongPosition = e.SongPosition;
-    e.TimePosition = SongPositionToTime(song, e.SongPosition);
+    e.TimePosition = SongPositionToTime(song, e.SongPosition, cursor);
     e.OrgIndex = static_cast<std::int32_t>(i);
   }
   song.HyphenArray = std::move(h);
