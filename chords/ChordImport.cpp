@@ -13,9 +13,6 @@ namespace lyrivo {
 
 namespace {
 
-constexpr std::array<const char*, 12> kBassNames = {"C",  "Db", "D",  "Eb", "E",  "F",
-                                                    "F#", "G",  "Ab", "A",  "Bb", "B"};
-
 // The bar number of a position text: the digits before its first dot.
 std::int32_t BarOfText(std::string_view text, std::int32_t otherwise) {
   const auto dot = text.find('.');
@@ -264,7 +261,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
         cursor = cursor->Next();
       if (cursor && cursor->Next() && cursor->Position < hi) {
         bar.BassNote = cursor->Value[0] % 12;
-        bar.BassStr = kBassNames[static_cast<std::size_t>(bar.BassNote)];
+        bar.BassStr = kBassNoteNames[static_cast<std::size_t>(bar.BassNote)];
       }
     }
   }
