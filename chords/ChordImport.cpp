@@ -1,7 +1,6 @@
 #include "chords/ChordImport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "chords/ChordDetection.h"
@@ -12,16 +11,6 @@
 namespace lyrivo {
 
 namespace {
-
-// The bar number of a position text: the digits before its first dot.
-std::int32_t BarOfText(std::string_view text, std::int32_t otherwise) {
-  const auto dot = text.find('.');
-  const std::string_view digits = text.substr(0, dot);
-  std::int32_t bar = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bar);
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return otherwise;
-  return bar;
-}
 
 std::int32_t ClampTick(std::int64_t tick) {
   return static_cast<std::int32_t>(
@@ -210,7 +199,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
   TChordGrid grid(song);
   const std::int32_t tb = song.SourceTimeBase;
   const std::int32_t bars = std::max<std::int32_t>(
-      0, BarOfText(SongPositionToMTC(song, ClampTick(static_cast<std::int64_t>(song.MaxSongPosition) + 4 * tb)), 0));
+      0, SongPositionToMBT(song, ClampTick(static_cast<std::int64_t>(song.MaxSongPosition) + 4 * tb)).Measure);
 
   // The beat grid; bars past the song's closing zone have no beats, so the
   // grid ends at the first of them, and it holds at most kMaxGridBeats.
@@ -379,7 +368,7 @@ bool MakeSupportingLyrics(TSongStore& song) {
     return std::max<std::int64_t>(1, quarter ? song.SourceTimeBase : song.SourceTimeBase >> 1);
   };
   const auto barAt = [&](std::int64_t pos) {
-    return BarOfText(grid.SongPositionToMBTText(ClampTick(pos)), 3);
+    return grid.MeasureOf(ClampTick(pos));
   };
 
   std::string title = song.MidiFileName;
