@@ -205,15 +205,15 @@ bool ChordNameToNewXFMeta(std::string_view name, bool german, std::string& newXF
     chordPart = FromGerman(chordPart);
     bassPart = FromGerman(bassPart);
   }
-  std::string_view probe;
-  if (XFToneByte(chordPart, probe) == 0) return false;
   std::string_view suffix;
   const std::uint8_t cr = XFToneByte(chordPart, suffix);
+  if (cr == 0) return false;
   const std::uint8_t ct = XFChordTypeOfSuffix(suffix);
   std::uint8_t bn = 0x7F, bt = 0x7F;
-  if (ct != 34 && !bassPart.empty() && XFToneByte(bassPart, probe) != 0) {
-    std::string_view bassSuffix;
-    bn = XFToneByte(bassPart, bassSuffix);
+  std::string_view bassSuffix;
+  const std::uint8_t bassTone = ct == 34 ? 0 : XFToneByte(bassPart, bassSuffix);
+  if (bassTone != 0) {
+    bn = bassTone;
     if (bassPart.size() == 1) {
       bt = 0;
     } else if (!bassSuffix.empty()) {
