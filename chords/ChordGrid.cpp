@@ -70,6 +70,11 @@ std::string TChordGrid::SongPositionToMBTText(std::int32_t position) {
   return SongPositionToMTC(song_, position);
 }
 
+std::int32_t TChordGrid::MeasureOf(std::int32_t position) {
+  ZoneIndex = FindTimeZone(song_, position);
+  return SongPositionToMBT(song_, position).Measure;
+}
+
 std::string TChordGrid::ChordPositionToMBTText(std::int32_t position) { return SongPositionToMBTText(position); }
 
 std::int32_t TChordGrid::ChordWindowTicks(std::int32_t position) const {

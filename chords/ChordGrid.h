@@ -37,6 +37,8 @@ class TChordGrid {
   std::int32_t MBTToSongPosition(std::int32_t bar, std::int32_t beat, std::int32_t tick);
   // The position text of the time map; sets the zone index.
   std::string SongPositionToMBTText(std::int32_t position);
+  // The bar (from 1) of a position; sets the zone index.
+  std::int32_t MeasureOf(std::int32_t position);
   std::string ChordPositionToMBTText(std::int32_t position);
   // Two bars less one beat, and one bar, for the signature at `position`.
   std::int32_t ChordWindowTicks(std::int32_t position) const;

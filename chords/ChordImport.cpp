@@ -1,7 +1,6 @@
 #include "chords/ChordImport.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 
 #include "chords/ChordDetection.h"
@@ -12,19 +11,6 @@
 namespace lyrivo {
 
 namespace {
-
-constexpr std::array<const char*, 12> kBassNames = {"C",  "Db", "D",  "Eb", "E",  "F",
-                                                    "F#", "G",  "Ab", "A",  "Bb", "B"};
-
-// The bar number of a position text: the digits before its first dot.
-std::int32_t BarOfText(std::string_view text, std::int32_t otherwise) {
-  const auto dot = text.find('.');
-  const std::string_view digits = text.substr(0, dot);
-  std::int32_t bar = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bar);
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return otherwise;
-  return bar;
-}
 
 std::int32_t ClampTick(std::int64_t tick) {
   return static_cast<std::int32_t>(
@@ -213,7 +199,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
   TChordGrid grid(song);
   const std::int32_t tb = song.SourceTimeBase;
   const std::int32_t bars = std::max<std::int32_t>(
-      0, BarOfText(SongPositionToMTC(song, ClampTick(static_cast<std::int64_t>(song.MaxSongPosition) + 4 * tb)), 0));
+      0, SongPositionToMBT(song, ClampTick(static_cast<std::int64_t>(song.MaxSongPosition) + 4 * tb)).Measure);
 
   // The beat grid; bars past the song's closing zone have no beats, so the
   // grid ends at the first of them, and it holds at most kMaxGridBeats.
@@ -264,7 +250,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
         cursor = cursor->Next();
       if (cursor && cursor->Next() && cursor->Position < hi) {
         bar.BassNote = cursor->Value[0] % 12;
-        bar.BassStr = kBassNames[static_cast<std::size_t>(bar.BassNote)];
+        bar.BassStr = kBassNoteNames[static_cast<std::size_t>(bar.BassNote)];
       }
     }
   }
@@ -336,6 +322,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
         remembered = beat.Name;
     }
 
+  TZoneCursor cursor(song);
   for (const TMeasureRec& bar : measures)
     for (const TSChords& beat : bar.Beats) {
       if (beat.Name.empty() || beat.TicksLeft < 0) continue;
@@ -343,7 +330,7 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
       rec.Chord = ChordNameToXFMeta(beat.Name, choice.Spelling, rec.NewMeta);
       if (rec.Chord.empty()) continue;
       rec.TickPosition = beat.TicksLeft;
-      rec.TimePosition = SongPositionToTime(song, beat.TicksLeft);
+      rec.TimePosition = SongPositionToTime(song, beat.TicksLeft, cursor);
       result.XFNewArray.push_back(std::move(rec));
     }
   result.Outcome = result.XFNewArray.empty() ? TImportOutcome::NoChords : TImportOutcome::Imported;
@@ -381,7 +368,7 @@ bool MakeSupportingLyrics(TSongStore& song) {
     return std::max<std::int64_t>(1, quarter ? song.SourceTimeBase : song.SourceTimeBase >> 1);
   };
   const auto barAt = [&](std::int64_t pos) {
-    return BarOfText(grid.SongPositionToMBTText(ClampTick(pos)), 3);
+    return grid.MeasureOf(ClampTick(pos));
   };
 
   std::string title = song.MidiFileName;
@@ -432,11 +419,12 @@ bool MakeSupportingLyrics(TSongStore& song) {
     }
   }
   set(n, static_cast<std::int64_t>(song.MaxSongPosition) + 100000, "\r");
+  TZoneCursor cursor(song);
   for (std::size_t i = 0; i < h.size(); ++i) {
     THyphens& e = h[i];
-    e.MTC = SongPositionToMTC(song, e.SongPosition);
+    e.MTC = SongPositionToMTC(song, e.SongPosition, cursor);
     e.UndoSongPosition = e.SongPosition;
-    e.TimePosition = SongPositionToTime(song, e.SongPosition);
+    e.TimePosition = SongPositionToTime(song, e.SongPosition, cursor);
     e.OrgIndex = static_cast<std::int32_t>(i);
   }
   song.HyphenArray = std::move(h);

@@ -14,9 +14,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kSus2ToS
     {"Ab", "Eb"}, {"A", "E"},   {"A#", "F"},  {"Bb", "F"},  {"B", "Gb"},
 }};
 
-constexpr std::array<std::string_view, 12> kBassNames = {"C",  "Db", "D",  "Eb", "E",  "F",
-                                                         "F#", "G",  "Ab", "A",  "Bb", "B"};
-
 std::ptrdiff_t Highest(const std::string& p) {
   const auto pos = p.rfind('1');
   return pos == std::string::npos ? -1 : static_cast<std::ptrdiff_t>(pos);
@@ -185,7 +182,7 @@ void RecognizeChord(const TChordTable& table, TChord& chord, TLookupMode mode) {
   // The lowest note as a slash bass under the rest.
   const auto low = Lowest(p);
   const int bassClass = static_cast<int>(low % 12);
-  const std::string_view bass = kBassNames[static_cast<std::size_t>(bassClass)];
+  const std::string_view bass = kBassNoteNames[static_cast<std::size_t>(bassClass)];
   Set(p, low, '0');
   if (Lowest(p) >= 12) {
     p.erase(0, 12);

@@ -56,6 +56,9 @@ inline constexpr std::array<std::uint8_t, 12> kXFRootBytes = {0x31, 0x22, 0x32, 
                                                              0x25, 0x35, 0x26, 0x36, 0x27, 0x37};
 inline constexpr std::array<std::string_view, 12> kTableRootNames = {
     "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+// Names of a bass note by pitch class (from C), as slash chords spell them.
+inline constexpr std::array<std::string_view, 12> kBassNoteNames = {
+    "C", "Db", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
 
 struct T_ChordsRec {
   std::uint8_t Bass = 0;

@@ -8,6 +8,7 @@
 #include "chords/ChordGrid.h"
 #include "lyrics/LyricsView.h"
 #include "song/Cp1252.h"
+#include "song/Lyrics.h"
 #include "song/TimeMap.h"
 #include "song/XFChords.h"
 
@@ -20,8 +21,6 @@ std::string_view Trim(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   return s;
 }
-
-bool IsBlank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
 std::int32_t Len(std::string_view s) { return static_cast<std::int32_t>(Utf8Length(s)); }
 
@@ -206,15 +205,15 @@ bool ChordNameToNewXFMeta(std::string_view name, bool german, std::string& newXF
     chordPart = FromGerman(chordPart);
     bassPart = FromGerman(bassPart);
   }
-  std::string_view probe;
-  if (XFToneByte(chordPart, probe) == 0) return false;
   std::string_view suffix;
   const std::uint8_t cr = XFToneByte(chordPart, suffix);
+  if (cr == 0) return false;
   const std::uint8_t ct = XFChordTypeOfSuffix(suffix);
   std::uint8_t bn = 0x7F, bt = 0x7F;
-  if (ct != 34 && !bassPart.empty() && XFToneByte(bassPart, probe) != 0) {
-    std::string_view bassSuffix;
-    bn = XFToneByte(bassPart, bassSuffix);
+  std::string_view bassSuffix;
+  const std::uint8_t bassTone = ct == 34 ? 0 : XFToneByte(bassPart, bassSuffix);
+  if (bassTone != 0) {
+    bn = bassTone;
     if (bassPart.size() == 1) {
       bt = 0;
     } else if (!bassSuffix.empty()) {
@@ -282,7 +281,7 @@ TXFChordsParse ParseChordLineText(const TSongStore& song, const TXFChordsText& o
     while (e < n && song.HyphenArray[static_cast<std::size_t>(e)].Text != "\r")
       joined += song.HyphenArray[static_cast<std::size_t>(e++)].Text;
     k = e + 1;
-    if (joined != y || IsBlank(c)) continue;
+    if (joined != y || isBlankLine(c)) continue;
     if (!ParseChordLine(song, reader, c, y, s, e, result.Chords)) {
       result.Message = InvalidChordMessage(song, m + 2) + "\r" + std::string(c) + "\r" + std::string(y);
       return result;
@@ -301,7 +300,7 @@ TXFChordsParse ParsePositionText(const TSongStore& song, const TXFChordsText& op
   if (lines == opened.Lines) return result;
   const std::int32_t width = MTCWidth(song) + 1;
   const auto nameless = [width](const std::string& line) {
-    return IsBlank(line) || IsBlank(AfterCodePoints(line, width));
+    return isBlankLine(line) || isBlankLine(AfterCodePoints(line, width));
   };
   std::vector<std::string> kept;
   for (std::size_t i = 0; i < lines.size(); ++i)
@@ -325,7 +324,7 @@ TXFChordsParse ParsePositionText(const TSongStore& song, const TXFChordsText& op
       continue;
     }
     const std::string_view rest = AfterCodePoints(line, width);
-    if (IsBlank(rest)) continue;
+    if (isBlankLine(rest)) continue;
     const std::string_view prefix = std::string_view(line).substr(0, line.size() - rest.size());
     const std::string_view mtc = prefix.substr(0, prefix.empty() ? 0 : prefix.size() - 1);
     const auto dot1 = mtc.find('.');

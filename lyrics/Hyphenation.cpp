@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
+#include "song/Lyrics.h"
+
 namespace lyrivo {
 namespace {
-
-bool IsBlankLine(const std::string& line) {
-  return std::all_of(line.begin(), line.end(), [](char c) { return c == ' '; });
-}
 
 std::string TrimRight(const std::string& line) {
   const std::size_t end = line.find_last_not_of(' ');
@@ -49,7 +47,7 @@ std::vector<std::string> HyphenateLines(const std::vector<std::string>& lines,
   out.reserve(lines.size());
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const std::string& line = lines[n];
-    if (IsBlankLine(line)) {
+    if (isBlankLine(line)) {
       out.emplace_back();
     } else if (n < 2 || line.find("_Takt") != std::string::npos) {
       out.push_back(TrimRight(line));

@@ -68,10 +68,6 @@ void StoreTexts(AHyphens& list) {
     if (!IsLineBreak(h.Text)) h.Text = AsStored(h.Text);
 }
 
-std::string PositionText(const TSongStore& song, std::int32_t pos) {
-  return SongPositionToMTC(song, pos);
-}
-
 bool ContainsMark(std::string_view line) { return line.find(kNewLineMark) != std::string_view::npos; }
 
 // ---------------------------------------------------------------- plain parse
@@ -337,9 +333,10 @@ void Finalise(const TSongStore& song, AHyphens& list, const std::vector<std::int
   closing.Text = kLineBreak;
   closing.SongPosition = Saturate(std::int64_t{song.MaxSongPosition} + 100000);
   list.push_back(std::move(closing));
+  TZoneCursor cursor(song);
   for (THyphens& h : list) {
-    h.MTC = PositionText(song, h.SongPosition);
-    h.TimePosition = SongPositionToTime(song, h.SongPosition);
+    h.MTC = SongPositionToMTC(song, h.SongPosition, cursor);
+    h.TimePosition = SongPositionToTime(song, h.SongPosition, cursor);
     h.UndoSongPosition = h.SongPosition;
   }
 }
@@ -441,11 +438,12 @@ TPositionEditText BuildPositionEditText(const TSongStore& song, std::int32_t hyp
   TPositionEditText out;
   out.Lines.reserve(static_cast<std::size_t>(n));
   std::int32_t hyphenLine = -1;
+  TZoneCursor cursor(song);
   for (std::int32_t i = 0; i < n; ++i) {
     const THyphens& h = song.HyphenArray[static_cast<std::size_t>(i)];
     if (h.Text.empty()) continue;
     if (i <= hyphen) hyphenLine = static_cast<std::int32_t>(out.Lines.size());
-    std::string line = PositionText(song, h.SongPosition) + " ";
+    std::string line = SongPositionToMTC(song, h.SongPosition, cursor) + " ";
     if (IsLineBreak(h.Text)) {
       // No syllable before a line break carries a continuation mark.
       if (!out.Lines.empty() && out.Lines.back().back() == '-' && !ContainsMark(out.Lines.back()))

@@ -140,9 +140,9 @@ THyphens DisplayEntry(std::int32_t orgIndex, std::int32_t position, std::string 
   return h;
 }
 
-void TimeEntry(const TSongStore& song, THyphens& h) {
-  h.MTC = SongPositionToMTC(song, h.SongPosition);
-  h.TimePosition = SongPositionToTime(song, h.SongPosition);
+void TimeEntry(const TSongStore& song, THyphens& h, TZoneCursor& cursor) {
+  h.MTC = SongPositionToMTC(song, h.SongPosition, cursor);
+  h.TimePosition = SongPositionToTime(song, h.SongPosition, cursor);
 }
 
 }  // namespace
@@ -483,6 +483,7 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
   const std::int32_t maxPos = song.MaxSongPosition;
   TChordLayout layout = LayOutChords(song, false);
   const std::vector<TLayoutEntry>& w = layout.Entries;
+  TZoneCursor cursor(song);
 
   // Placeholders and removed line breaks become syllables of the song.
   const auto count = static_cast<std::int32_t>(w.size()) - 1;
@@ -494,7 +495,7 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
       THyphens& h = song.HyphenArray[static_cast<std::size_t>(i)];
       h.SongPosition = h.UndoSongPosition = w[static_cast<std::size_t>(i)].Position;
       h.Text = w[static_cast<std::size_t>(i)].Text;
-      TimeEntry(song, h);
+      TimeEntry(song, h, cursor);
       joined += h.Text;
     }
     THyphens& closing = song.HyphenArray.back();
@@ -530,7 +531,7 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
   }
   song.dHyphenArrayElements = static_cast<std::int32_t>(dh.size());
   dh.push_back(DisplayEntry(-1, maxPos + 100000, kLineBreak));
-  for (THyphens& h : dh) TimeEntry(song, h);
+  for (THyphens& h : dh) TimeEntry(song, h, cursor);
 
   // The text lines read as the plain lyric lines; the chord lines keep the
   // columns of the padded layout.

@@ -89,8 +89,9 @@ void FixUpSyllables(TSongStore& song) {
       h[i].SongPosition = static_cast<std::int32_t>(std::min<std::int64_t>(
           std::int64_t{h[i - 1].SongPosition} + 4, std::numeric_limits<std::int32_t>::max()));
   }
+  TZoneCursor cursor(song);
   for (std::size_t i = 0; i < n; ++i) {
-    h[i].MTC = SongPositionToMTC(song, h[i].SongPosition);
+    h[i].MTC = SongPositionToMTC(song, h[i].SongPosition, cursor);
     h[i].Text = NormaliseApostrophes(h[i].Text);
   }
 }

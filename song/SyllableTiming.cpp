@@ -58,37 +58,6 @@ bool IsSungNote(const TypMidiEvent& e) {
   return !e.Hidden && (e.Command & 0xF0) == 0x90 && e.Value[1] != 0;
 }
 
-// Ticks of a time through the zones' start times; one binary search.
-class TTimeToTick {
- public:
-  explicit TTimeToTick(const TSongStore& song)
-      : song_(song),
-        n_(std::clamp<std::int32_t>(song.TimeZoneElements, 0,
-                                    static_cast<std::int32_t>(song.TimeZone.size()))) {
-    for (std::int32_t z = 1; z < n_ && ascending_; ++z)
-      ascending_ = song.TimeZone[z - 1].Time <= song.TimeZone[z].Time;
-  }
-
-  std::int32_t Tick(std::int32_t ms) const {
-    if (n_ == 0) return 0;
-    if (!ascending_) return TimeToSongPosition(song_, ms);
-    ms = std::max(ms, 0);
-    const auto begin = song_.TimeZone.begin();
-    const auto it = std::upper_bound(begin, begin + n_, ms,
-                                     [](std::int32_t t, const TTimeZone& z) { return t < z.Time; });
-    const auto k = static_cast<std::int32_t>(it - begin);
-    const TTimeZone& zone = song_.TimeZone[(k == 0 || k >= n_) ? n_ - 1 : k - 1];
-    if (!(zone.TempoComp > 0.0f)) return zone.SongPosition;
-    return Saturate(std::int64_t{zone.SongPosition} +
-                    Round((static_cast<double>(ms) - zone.Time) / static_cast<double>(zone.TempoComp)));
-  }
-
- private:
-  const TSongStore& song_;
-  std::int32_t n_;
-  bool ascending_ = true;
-};
-
 }  // namespace
 
 std::int32_t ParkingPosition(const TSongStore& song, std::int32_t i, std::int32_t n) {
@@ -198,7 +167,7 @@ bool HideNoteAt(TSongStore& song, ISongHooks& hooks, std::int32_t timeMs) {
   if (song.UpdateMelodyTrack || !song.MelodyTrack.First()) BuildMelodyTrack(song);
   const TMyTrack& melody = song.MelodyTrack;
   if (melody.TrkEventCounter < 10) return false;
-  const std::int32_t tick = TTimeToTick(song).Tick(timeMs);
+  const std::int32_t tick = TimeToSongPosition(song, timeMs);
   PtrMidiEvent e = melody.First()->Next();
   while (e && e != melody.TrkLastEvent && !(IsSungNote(*e) && e->Position >= tick)) e = e->Next();
   if (!e || e == melody.TrkLastEvent) return false;
@@ -326,7 +295,7 @@ bool WriteBackTappedTimes(TSongStore& song, ISongHooks& hooks) {
     song.TextChanged = false;
     return false;
   }
-  const TTimeToTick toTick(song);
+  TZoneCursor toTick(song);
   std::vector<std::int32_t> pos = Positions(song, n);
   std::vector<bool> tapped(static_cast<std::size_t>(n), false);
   const auto shown = std::min<std::size_t>(static_cast<std::size_t>(std::max(song.dHyphenArrayElements, 0)),
@@ -337,7 +306,7 @@ bool WriteBackTappedTimes(TSongStore& song, ISongHooks& hooks) {
     THyphens& h = song.HyphenArray[static_cast<std::size_t>(d.OrgIndex)];
     if (d.TimePosition == h.TimePosition) continue;
     h.TimePosition = d.TimePosition;
-    pos[static_cast<std::size_t>(d.OrgIndex)] = toTick.Tick(d.TimePosition);
+    pos[static_cast<std::size_t>(d.OrgIndex)] = TimeToSongPosition(song, d.TimePosition, toTick);
     tapped[static_cast<std::size_t>(d.OrgIndex)] = true;
   }
   const std::vector<std::int32_t> asTapped = pos;

@@ -156,6 +156,13 @@ std::int32_t TimeInZone(const TTimeZone& zone, std::int32_t pos) {
                       RoundToInt32(d * static_cast<double>(zone.TempoComp)));
 }
 
+std::int32_t TickInZone(const TTimeZone& zone, std::int32_t timeMs) {
+  if (!(zone.TempoComp > 0.0f)) return zone.SongPosition;
+  const double ticks =
+      (static_cast<double>(timeMs) - zone.Time) / static_cast<double>(zone.TempoComp);
+  return ClampToInt32(static_cast<std::int64_t>(zone.SongPosition) + RoundToInt32(ticks));
+}
+
 bool ParseNumber(std::string_view s, std::int32_t& out) {
   if (s.empty() || s.size() > 9) return false;
   for (char c : s)
@@ -291,6 +298,23 @@ std::int32_t TZoneCursor::Find(std::int32_t pos) {
   return z_;
 }
 
+std::int32_t TZoneCursor::FindByTime(std::int32_t timeMs) {
+  if (n_ == 0) return 0;
+  if (timesAscend_ < 0) {
+    timesAscend_ = 1;
+    for (std::int32_t z = 1; z < n_ && timesAscend_; ++z)
+      timesAscend_ = song_.TimeZone[z - 1].Time <= song_.TimeZone[z].Time;
+  }
+  if (!timesAscend_) return FindTimeZoneByTime(song_, timeMs);
+  timeMs = std::max(timeMs, 0);
+  const auto begin = song_.TimeZone.begin();
+  const auto it = std::upper_bound(begin, begin + n_, timeMs, [](std::int32_t t, const TTimeZone& zn) {
+    return t < zn.Time;
+  });
+  const auto k = static_cast<std::int32_t>(it - begin);
+  return (k == 0 || k >= n_) ? n_ - 1 : k - 1;
+}
+
 int TZoneCursor::TickWidth() {
   if (tickWidth_ < 0) tickWidth_ = MTCTickWidth(song_);
   return tickWidth_;
@@ -355,11 +379,7 @@ std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos) {
 std::int32_t TimeToSongPosition(const TSongStore& song, std::int32_t timeMs) {
   if (ZoneCount(song) == 0) return 0;
   timeMs = std::max(timeMs, 0);
-  const TTimeZone& zone = song.TimeZone[FindTimeZoneByTime(song, timeMs)];
-  if (!(zone.TempoComp > 0.0f)) return zone.SongPosition;
-  const double ticks =
-      (static_cast<double>(timeMs) - zone.Time) / static_cast<double>(zone.TempoComp);
-  return ClampToInt32(static_cast<std::int64_t>(zone.SongPosition) + RoundToInt32(ticks));
+  return TickInZone(song.TimeZone[FindTimeZoneByTime(song, timeMs)], timeMs);
 }
 
 TMusicalPosition SongPositionToMBT(const TSongStore& song, std::int32_t songPos) {
@@ -418,6 +438,12 @@ std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos, TZ
   if (ZoneCount(song) == 0) return 0;
   songPos = std::max(songPos, 0);
   return TimeInZone(song.TimeZone[cursor.Find(songPos)], songPos);
+}
+
+std::int32_t TimeToSongPosition(const TSongStore& song, std::int32_t timeMs, TZoneCursor& cursor) {
+  if (ZoneCount(song) == 0) return 0;
+  timeMs = std::max(timeMs, 0);
+  return TickInZone(song.TimeZone[cursor.FindByTime(timeMs)], timeMs);
 }
 
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {

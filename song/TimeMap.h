@@ -54,6 +54,8 @@ class TZoneCursor {
   explicit TZoneCursor(const TSongStore& song);
   // As FindTimeZone.
   std::int32_t Find(std::int32_t pos);
+  // As FindTimeZoneByTime.
+  std::int32_t FindByTime(std::int32_t timeMs);
   // MTCTickWidth, worked out once.
   int TickWidth();
 
@@ -63,6 +65,7 @@ class TZoneCursor {
   const TSongStore& song_;
   std::int32_t n_;
   bool ascending_;
+  int timesAscend_ = -1;  // worked out on the first search by time
   std::int32_t z_ = 0;
   int tickWidth_ = -1;
 };
@@ -94,8 +97,10 @@ std::optional<std::int32_t> MBTToSongPosition(const TSongStore& song, const TMus
 // ticks MTCTickWidth digits.
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos);
 
-// SongPositionToTime and SongPositionToMTC through a cursor, for long runs.
+// SongPositionToTime, TimeToSongPosition and SongPositionToMTC through a
+// cursor, for long runs.
 std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
+std::int32_t TimeToSongPosition(const TSongStore& song, std::int32_t timeMs, TZoneCursor& cursor);
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
 
 // Reads a position text back: three decimal numbers joined by two dots
