@@ -23,42 +23,13 @@
 #include "support/ChordSongs.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ChordSong;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string& text) override {
-    Asked.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  std::vector<std::string> Asked;
-  bool Answer = true;
-};
-
-// A player that plays until stopped and tells when it is.
-class Player final : public IPlayerControl {
- public:
-  bool Playing() const override { return IsPlaying; }
-  void StopForSongChange() override {
-    ++Stops;
-    if (OnStop) OnStop();
-    IsPlaying = false;
-  }
-  std::int32_t Position() const override { return 0; }
-  void SetPosition(std::int32_t) override {}
-  void MoveToPosition(std::int32_t) override {}
-  void SetSongLength(std::int32_t) override {}
-  bool IsPlaying = false;
-  int Stops = 0;
-  std::function<void()> OnStop;
-};
 
 int ChordEvents(const TSongStore& song) {
   int n = 0;
@@ -80,10 +51,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
 
   TMainForm& Make() {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = GetParam();
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), GetParam());
     options.Messages = &boxes;
     options.Player = &player;
     window = std::make_unique<TMainForm>(options);
@@ -149,8 +117,8 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
   std::string ViewText() const { return window->DisplayMemo()->toPlainText().toStdString(); }
 
   test::TempDir dir;
-  Boxes boxes;
-  Player player;
+  test::RecordingBoxes boxes;
+  test::FakePlayer player;
   std::unique_ptr<TMainForm> window;
   TImportChordsForm* form = nullptr;
 };
