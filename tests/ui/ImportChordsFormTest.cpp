@@ -22,6 +22,7 @@
 #include "song/XFChords.h"
 #include "support/ChordSongs.h"
 #include "support/SmfBuilder.h"
+#include "support/Syllables.h"
 #include "support/TempDir.h"
 #include "support/WindowDoubles.h"
 
@@ -98,11 +99,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
           song.HyphenArray.push_back(h);
         }
       }
-      song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
-      THyphens closing;
-      closing.Text = "\r";
-      closing.SongPosition = song.MaxSongPosition + 100000;
-      song.HyphenArray.push_back(closing);
+      test::CloseSyllables(song);
       UpdateHyphenTimes(song);
     }
     window->RedrawLyrics();
@@ -542,11 +539,7 @@ TEST_P(ImportWindow, PreviewAsATable) {
       h.SongPosition = y.Tick;
       song.HyphenArray.push_back(h);
     }
-    song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
-    THyphens closing;
-    closing.Text = "\r";
-    closing.SongPosition = song.MaxSongPosition + 100000;
-    song.HyphenArray.push_back(closing);
+    test::CloseSyllables(song);
     window->RedrawLyrics();
     form->ForgetSong();
     window->MMXFC_InsertClick();
