@@ -94,11 +94,8 @@ class UpdateCheck : public ::testing::Test {
 
   TMainForm& Make(const std::string& listUrl, const std::string& version = "3.0.0", bool trusted = true,
                   int timeoutMs = 5000) {
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     std::filesystem::create_directories(options.DocumentsFolder);
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
     options.Messages = &boxes;
     options.VersionRoot = version;
     options.UpdateListUrl = listUrl;
