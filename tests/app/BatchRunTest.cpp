@@ -24,6 +24,7 @@
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
 #include "support/Corpus.h"
+#include "support/RunCommand.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
 
@@ -282,14 +283,7 @@ TEST(BatchRunTest, FilesThatCannotBeReadOrWrittenAreCountedListedAndLeftAsTheyWe
             "1 Ordner konnten nicht gelesen werden!");
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-  return out;
-}
+using test::RunCommand;
 
 TEST(BatchRunTest, UpdateOfTheCorpusWritesWhatOpenAndSaveWrite) {
   const auto files = test::CorpusFiles();

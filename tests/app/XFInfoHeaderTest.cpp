@@ -16,6 +16,7 @@
 #include "song/OpenSong.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/RunCommand.h"
 
 namespace lyrivo {
 namespace {
@@ -103,14 +104,7 @@ TEST(XFInfoHeaderTest, DateUsesTheSeparatorWhereItCanStand) {
 
 // ---- round trip through the writers, read by our reader and by mido
 
-std::string Run(const std::string& command) {
-  std::string out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  if (!pipe) return out;
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) out.append(buffer.data(), n);
-  return out;
-}
+using test::RunCommand;
 
 // Tick and bytes (hex) of every text event beginning with "XFhd" or "XFln".
 std::vector<std::string> MidoHeaderTexts(const std::string& path) {
@@ -122,7 +116,7 @@ std::vector<std::string> MidoHeaderTexts(const std::string& path) {
       "        t += m.time\n"
       "        if m.type == 'text' and m.text[:4] in ('XFhd', 'XFln'):\n"
       "            print(t, m.text.encode('cp1252').hex())\n";
-  std::istringstream out(Run("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1"));
+  std::istringstream out(RunCommand("/usr/bin/python3 -c \"" + script + "\" '" + path + "' 2>&1"));
   std::vector<std::string> lines;
   for (std::string line; std::getline(out, line);) lines.push_back(line);
   return lines;

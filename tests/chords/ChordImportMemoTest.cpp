@@ -11,6 +11,7 @@
 #include "song/OpenSong.h"
 #include "support/ChordSongs.h"
 #include "support/Corpus.h"
+#include "support/Syllables.h"
 
 namespace lyrivo {
 namespace {
@@ -32,11 +33,7 @@ void Song(TSongStore& song, std::initializer_list<Syl> syllables, int bars = 8) 
     h.SongPosition = y.Position;
     song.HyphenArray.push_back(h);
   }
-  song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
-  THyphens closing;
-  closing.Text = "\r";
-  closing.SongPosition = song.MaxSongPosition + 100000;
-  song.HyphenArray.push_back(closing);
+  test::CloseSyllables(song);
 }
 
 std::vector<TXFArrayRec> Chords(std::initializer_list<std::pair<const char*, std::int32_t>> chords) {

@@ -21,6 +21,7 @@
 #include "song/OpenSong.h"
 #include "song/XFChords.h"
 #include "support/Corpus.h"
+#include "support/RunCommand.h"
 #include "support/SongStoreBuilder.h"
 #include "support/TempDir.h"
 
@@ -29,14 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
-}
+using test::RunCommand;
 
 std::string Hex(const std::string& bytes) {
   std::string out;
@@ -58,7 +52,7 @@ struct Listing {
 
 Listing Midicsv(const fs::path& file) {
   Listing l;
-  std::istringstream in(Shell("midicsv '" + file.string() + "' 2>&1"));
+  std::istringstream in(RunCommand("midicsv '" + file.string() + "' 2>&1"));
   for (std::string line; std::getline(in, line);) {
     const auto seq = line.find(", Sequencer_specific, 7, 67, 123, 1,");
     if (seq == std::string::npos) {
@@ -98,7 +92,7 @@ Listing Mido(const fs::path& file, const fs::path& folder) {
   const fs::path script = folder / "list.py";
   std::ofstream(script) << kMido;
   Listing l;
-  std::istringstream in(Shell("/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1"));
+  std::istringstream in(RunCommand("/usr/bin/python3 '" + script.string() + "' '" + file.string() + "' 2>&1"));
   for (std::string line; std::getline(in, line);) {
     if (line.rfind("xf ", 0) == 0)
       l.Chords.push_back(line.substr(3));
@@ -127,7 +121,7 @@ AXFArrayRec ImportAll(TSongStore& song) {
 class ChordRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Shell("command -v midicsv").empty() || Shell("/usr/bin/python3 -c 'import mido' 2>&1") != "")
+    if (RunCommand("command -v midicsv").empty() || RunCommand("/usr/bin/python3 -c 'import mido' 2>&1") != "")
       FAIL() << "midicsv or python3-mido is missing: run scripts/setup.sh";
   }
 

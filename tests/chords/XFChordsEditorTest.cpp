@@ -17,6 +17,7 @@
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/SmfBuilder.h"
+#include "support/Syllables.h"
 
 namespace lyrivo {
 namespace {
@@ -107,11 +108,7 @@ class EditorText : public ::testing::Test {
       h.Text = text;
       song.HyphenArray.push_back(h);
     }
-    song.HyphenArrayElements = static_cast<std::int32_t>(syllables.size());
-    THyphens closing;
-    closing.Text = "\r";
-    closing.SongPosition = song.MaxSongPosition + 100000;
-    song.HyphenArray.push_back(closing);
+    test::CloseSyllables(song);
   }
   struct ChordAt {
     std::int32_t Position;

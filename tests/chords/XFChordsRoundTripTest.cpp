@@ -22,6 +22,7 @@
 #include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
+#include "support/RunCommand.h"
 #include "support/SmfBuilder.h"
 #include "support/SongEventList.h"
 #include "support/TempDir.h"
@@ -34,14 +35,7 @@ using test::Bytes;
 using test::SmfBuilder;
 using test::SmfTrack;
 
-std::string RunCommand(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
-  return out;
-}
+using test::RunCommand;
 
 constexpr const char* kMidoScript = R"(
 import sys, mido

@@ -12,6 +12,7 @@
 #include "song/SyllableTiming.h"
 #include "song/TimeMap.h"
 #include "support/RecordingHooks.h"
+#include "support/Syllables.h"
 
 namespace lyrivo {
 namespace {
@@ -44,11 +45,7 @@ void SetEntries(TSongStore& song, const Entries& entries) {
     h.TimePosition = SongPositionToTime(song, tick);
     song.HyphenArray.push_back(h);
   }
-  song.HyphenArrayElements = static_cast<std::int32_t>(entries.size());
-  THyphens closing;
-  closing.Text = "\r";
-  closing.SongPosition = song.MaxSongPosition + 100000;
-  song.HyphenArray.push_back(closing);
+  test::CloseSyllables(song);
 }
 
 Entries Got(const TSongStore& song) {

@@ -9,6 +9,7 @@
 #include "lyrics/LyricsEditText.h"
 #include "song/TimeMap.h"
 #include "support/RecordingHooks.h"
+#include "support/Syllables.h"
 
 namespace lyrivo {
 namespace {
@@ -90,11 +91,7 @@ TEST(PunctuationText, TheSaveGivesTheTitleTheSpaceOfAWordUnlessALineBreakFollows
       song.HyphenArray.push_back(h);
     }
     song.HyphenArray.back().SongPosition = 960;
-    song.HyphenArrayElements = static_cast<std::int32_t>(texts.size());
-    THyphens closing;
-    closing.Text = "\r";
-    closing.SongPosition = song.MaxSongPosition + 100000;
-    song.HyphenArray.push_back(closing);
+    test::CloseSyllables(song);
 
     test::RecordingHooks hooks;
     TEditSaveInput in;

@@ -8,6 +8,7 @@
 
 #include "support/RecordingHooks.h"
 #include "support/SongBuilder.h"
+#include "support/Syllables.h"
 
 namespace lyrivo {
 namespace {
@@ -330,11 +331,7 @@ void SetSyllables(TSongStore& song, const std::vector<std::pair<std::string, std
     h.SongPosition = tick;
     song.HyphenArray.push_back(h);
   }
-  song.HyphenArrayElements = static_cast<std::int32_t>(list.size());
-  THyphens sentinel;
-  sentinel.Text = "\r";
-  sentinel.SongPosition = song.MaxSongPosition + 100000;
-  song.HyphenArray.push_back(sentinel);
+  test::CloseSyllables(song);
 }
 
 TEST(CheckLyricsSync, TenFourTickStepsFromTheFifthEntryMarkLineWiseLyrics) {

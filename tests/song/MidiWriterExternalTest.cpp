@@ -17,6 +17,7 @@
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
 #include "support/FakeVoiceNames.h"
+#include "support/RunCommand.h"
 #include "support/SmfBuilder.h"
 #include "support/SongEventList.h"
 #include "support/SongStoreBuilder.h"
@@ -27,15 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::SongStoreBuilder;
 
-std::string RunCommand(const std::string& command) {
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-  std::string out;
-  if (!pipe) return out;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;)
-    out.append(buffer, n);
-  return out;
-}
+using test::RunCommand;
 
 std::vector<std::string> Split(const std::string& line, std::size_t fields) {
   std::vector<std::string> parts;

@@ -32,4 +32,14 @@ inline std::vector<SyllableAt> Syllables(const TSongStore& song) {
   return out;
 }
 
+// Counts the syllables set so far and closes the list with the sentinel line
+// break past the song's end, as the reader leaves it.
+inline void CloseSyllables(TSongStore& song) {
+  song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
+  THyphens closing;
+  closing.Text = "\r";
+  closing.SongPosition = song.MaxSongPosition + 100000;
+  song.HyphenArray.push_back(closing);
+}
+
 }  // namespace lyrivo::test

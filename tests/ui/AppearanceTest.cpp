@@ -28,18 +28,12 @@
 #include "playback/PlayerFakes.h"
 #include "playback/ui/Transport.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
 
 class Appearance : public ::testing::Test {
  protected:
@@ -54,10 +48,7 @@ class Appearance : public ::testing::Test {
   TMainForm& Make(const std::string& ini = "", const std::string& language = "en-US",
                   const std::string& appFolder = "") {
     dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
-    TMainFormOptions options;
-    options.DocumentsFolder = Docs();
-    options.SystemLanguage = language;
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions(Docs(), language);
     options.Messages = &boxes;
     options.ApplicationFolder = appFolder;
     options.OpenUrl = [this](const QUrl& url) {
@@ -90,7 +81,7 @@ class Appearance : public ::testing::Test {
   QWidget* Child(const char* name) const { return window->findChild<QWidget*>(QString::fromUtf8(name)); }
 
   test::TempDir dir;
-  Boxes boxes;
+  test::RecordingBoxes boxes;
   std::vector<QUrl> opened;
   bool openerWorks = true;
   std::unique_ptr<TMainForm> window;

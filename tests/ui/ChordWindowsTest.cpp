@@ -22,6 +22,7 @@
 #include "song/XFChords.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -29,21 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::SmfBuilder;
 using test::SmfTrack;
-
-class RecordingBoxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
-
-class NoDialogs final : public IFileDialogs {
- public:
-  std::optional<std::string> OpenMidiFile(QWidget*, const std::string&) override { return {}; }
-  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string&, const std::string&, int) override {
-    return {};
-  }
-};
 
 // A player double that notices any change of the song's events while it
 // "plays": it fingerprints the song when it starts and when it stops.
@@ -108,10 +94,7 @@ class ChordWindows : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.FileDialogs = &dialogs;
     options.Player = &player;
@@ -148,8 +131,8 @@ class ChordWindows : public ::testing::Test {
   TXFChordsForm& Editor() { return *window->XFChordsForm(); }
 
   test::TempDir dir;
-  RecordingBoxes boxes;
-  NoDialogs dialogs;
+  test::RecordingBoxes boxes;
+  test::ScriptedDialogs dialogs;
   RecordingPlayer player;
   std::unique_ptr<TMainForm> window;
   std::string path;

@@ -23,18 +23,12 @@
 #include "lyrics/ui/TextEditForm.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-class RecordingBoxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
 
 // The editor's seam: a window with a memo and its mode.
 class FakeEditor final : public IHyphenationTarget {
@@ -60,10 +54,7 @@ class HyphenationFormTest : public ::testing::Test {
   THyphenationForm& Make(const std::string& language = "de-DE",
                          const std::string& folder = LYRIVO_HYPHEN_DIR) {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = language;
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), language);
     options.Messages = &boxes;
     options.ApplicationFolder = folder;
     main = std::make_unique<TMainForm>(options);
@@ -80,7 +71,7 @@ class HyphenationFormTest : public ::testing::Test {
   std::string Text() const { return editor.memo->toPlainText().toStdString(); }
 
   test::TempDir dir;
-  RecordingBoxes boxes;
+  test::RecordingBoxes boxes;
   std::unique_ptr<TMainForm> main;
   FakeEditor editor;
   std::unique_ptr<THyphenationForm> form;
@@ -217,10 +208,7 @@ class HyphenateFromEditorTest : public ::testing::Test {
  protected:
   HyphenateFromEditorTest() {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.ApplicationFolder = LYRIVO_HYPHEN_DIR;
     main = std::make_unique<TMainForm>(options);
@@ -247,7 +235,7 @@ class HyphenateFromEditorTest : public ::testing::Test {
   void Ok() { form->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click(); }
 
   test::TempDir dir;
-  RecordingBoxes boxes;
+  test::RecordingBoxes boxes;
   std::unique_ptr<TMainForm> main;
   TTextEditForm* editor = nullptr;
   THyphenationForm* form = nullptr;

@@ -22,43 +22,15 @@
 #include "song/XFChords.h"
 #include "support/ChordSongs.h"
 #include "support/SmfBuilder.h"
+#include "support/Syllables.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
 using test::ChordSong;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string& text) override {
-    Asked.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  std::vector<std::string> Asked;
-  bool Answer = true;
-};
-
-// A player that plays until stopped and tells when it is.
-class Player final : public IPlayerControl {
- public:
-  bool Playing() const override { return IsPlaying; }
-  void StopForSongChange() override {
-    ++Stops;
-    if (OnStop) OnStop();
-    IsPlaying = false;
-  }
-  std::int32_t Position() const override { return 0; }
-  void SetPosition(std::int32_t) override {}
-  void MoveToPosition(std::int32_t) override {}
-  void SetSongLength(std::int32_t) override {}
-  bool IsPlaying = false;
-  int Stops = 0;
-  std::function<void()> OnStop;
-};
 
 int ChordEvents(const TSongStore& song) {
   int n = 0;
@@ -80,10 +52,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
 
   TMainForm& Make() {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = GetParam();
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), GetParam());
     options.Messages = &boxes;
     options.Player = &player;
     window = std::make_unique<TMainForm>(options);
@@ -130,11 +99,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
           song.HyphenArray.push_back(h);
         }
       }
-      song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
-      THyphens closing;
-      closing.Text = "\r";
-      closing.SongPosition = song.MaxSongPosition + 100000;
-      song.HyphenArray.push_back(closing);
+      test::CloseSyllables(song);
       UpdateHyphenTimes(song);
     }
     window->RedrawLyrics();
@@ -149,8 +114,8 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
   std::string ViewText() const { return window->DisplayMemo()->toPlainText().toStdString(); }
 
   test::TempDir dir;
-  Boxes boxes;
-  Player player;
+  test::RecordingBoxes boxes;
+  test::FakePlayer player;
   std::unique_ptr<TMainForm> window;
   TImportChordsForm* form = nullptr;
 };
@@ -574,11 +539,7 @@ TEST_P(ImportWindow, PreviewAsATable) {
       h.SongPosition = y.Tick;
       song.HyphenArray.push_back(h);
     }
-    song.HyphenArrayElements = static_cast<std::int32_t>(song.HyphenArray.size());
-    THyphens closing;
-    closing.Text = "\r";
-    closing.SongPosition = song.MaxSongPosition + 100000;
-    song.HyphenArray.push_back(closing);
+    test::CloseSyllables(song);
     window->RedrawLyrics();
     form->ForgetSong();
     window->MMXFC_InsertClick();

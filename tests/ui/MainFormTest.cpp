@@ -26,6 +26,7 @@
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -33,52 +34,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::SmfBuilder;
 using test::SmfTrack;
-
-class RecordingBoxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string& text) override {
-    Asked.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown;
-  std::vector<std::string> Asked;
-  bool Answer = true;
-};
-
-class ScriptedDialogs final : public IFileDialogs {
- public:
-  std::optional<std::string> OpenMidiFile(QWidget*, const std::string& folder) override {
-    OpenFolder = folder;
-    return OpenAnswer;
-  }
-  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string& folder,
-                                          const std::string& fileName, int fileTypeIndex) override {
-    SaveFolder = folder;
-    SaveName = fileName;
-    SaveType = fileTypeIndex;
-    return SaveAnswer;
-  }
-  std::optional<std::string> OpenAnswer;
-  std::optional<TSaveChoice> SaveAnswer;
-  std::string OpenFolder, SaveFolder, SaveName;
-  int SaveType = 0;
-};
-
-class FakePlayer final : public IPlayerControl {
- public:
-  bool Playing() const override { return IsPlaying; }
-  void StopForSongChange() override {
-    ++Stops;
-    IsPlaying = false;
-  }
-  std::int32_t Position() const override { return 0; }
-  void SetPosition(std::int32_t) override {}
-  void MoveToPosition(std::int32_t) override {}
-  void SetSongLength(std::int32_t) override {}
-  bool IsPlaying = false;
-  int Stops = 0;
-};
 
 std::string Demo() { return std::string(LYRIVO_SOURCE_DIR) + "/resources/demo.mid"; }
 
@@ -92,10 +47,7 @@ class MainWindow : public ::testing::Test {
 
   TMainForm& Make(const std::string& systemLanguage = "en-US") {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = Docs();
-    options.SystemLanguage = systemLanguage;
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions(Docs(), systemLanguage);
     options.Messages = &boxes;
     options.FileDialogs = &dialogs;
     options.Player = &player;
@@ -144,9 +96,9 @@ class MainWindow : public ::testing::Test {
   }
 
   test::TempDir dir;
-  RecordingBoxes boxes;
-  ScriptedDialogs dialogs;
-  FakePlayer player;
+  test::RecordingBoxes boxes;
+  test::ScriptedDialogs dialogs;
+  test::FakePlayer player;
   std::unique_ptr<TMainForm> window;
 };
 

@@ -34,6 +34,7 @@
 #include "playback/ui/VSTiForm.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -42,13 +43,6 @@ namespace fs = std::filesystem;
 using test::Message;
 using test::SmfBuilder;
 using test::SmfTrack;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
 
 // A player that only records what the window asks of it.
 class ScriptedPlayer final : public IPlayerControl {
@@ -111,10 +105,7 @@ class SettingsWindow : public ::testing::Test {
   TMainForm& Make(const std::string& ini = "", const std::string& language = "en-US",
                   IOutputSwitch* outputs = nullptr) {
     dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = language;
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), language);
     options.Messages = &boxes;
     options.Player = &player;
     window = std::make_unique<TMainForm>(options);
@@ -130,7 +121,7 @@ class SettingsWindow : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Boxes boxes;
+  test::RecordingBoxes boxes;
   ScriptedPlayer player;
   ScriptedOutputs outputs_;
   std::unique_ptr<TMainForm> window;
@@ -434,18 +425,6 @@ bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
   return done();
 }
 
-// The window's view of the real player, as the program gives it.
-class PlayerControl final : public IPlayerControl {
- public:
-  TMidiPlayer* Player = nullptr;
-  bool Playing() const override { return Player->PlayerState() == stPlaying; }
-  void StopForSongChange() override { Player->StopForSongChange(); }
-  std::int32_t Position() const override { return Player->Position(); }
-  void SetPosition(std::int32_t ms) override { Player->TimePosition.store(ms); }
-  void MoveToPosition(std::int32_t ms) override { Player->MoveToPosition(ms); }
-  void SetSongLength(std::int32_t ms) override { Player->SetSongLength(ms); }
-};
-
 class SettingsOutputs : public ::testing::Test {
  protected:
   ~SettingsOutputs() override {
@@ -461,10 +440,7 @@ class SettingsOutputs : public ::testing::Test {
 
   void Start(const std::string& ini, bool withSynth) {
     dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.Player = &control;
     window = std::make_unique<TMainForm>(options);
@@ -508,9 +484,9 @@ class SettingsOutputs : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Boxes boxes;
+  test::RecordingBoxes boxes;
   test::FakeStopWatch clock;
-  PlayerControl control;
+  test::PlayerControl control;
   TwoPorts ports;
   TMessageQueue queue;
   std::unique_ptr<TMainForm> window;

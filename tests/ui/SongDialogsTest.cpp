@@ -34,6 +34,7 @@
 #include "song/OpenSong.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -41,39 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::SmfBuilder;
 using test::SmfTrack;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
-
-class Dialogs final : public IFileDialogs {
- public:
-  std::optional<std::string> OpenMidiFile(QWidget*, const std::string&) override { return {}; }
-  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string&, const std::string&, int) override {
-    return {};
-  }
-  std::optional<std::string> ChooseFolder(QWidget*, const std::string&) override { return Folder; }
-  std::optional<std::string> Folder;
-};
-
-class Player final : public IPlayerControl {
- public:
-  bool Playing() const override { return IsPlaying; }
-  void StopForSongChange() override {
-    ++Stops;
-    IsPlaying = false;
-  }
-  std::int32_t Position() const override { return 0; }
-  void SetPosition(std::int32_t) override {}
-  void MoveToPosition(std::int32_t ms) override { Moves.push_back(ms); }
-  void SetSongLength(std::int32_t) override {}
-  bool IsPlaying = false;
-  int Stops = 0;
-  std::vector<std::int32_t> Moves;
-};
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -86,10 +54,7 @@ class SongDialogs : public ::testing::Test {
  protected:
   TMainForm& Make(const std::string& language = "en-US") {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = language;
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), language);
     options.Messages = &boxes;
     options.FileDialogs = &dialogs;
     options.Player = &player;
@@ -126,9 +91,9 @@ class SongDialogs : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Boxes boxes;
-  Dialogs dialogs;
-  Player player;
+  test::RecordingBoxes boxes;
+  test::ScriptedDialogs dialogs;
+  test::FakePlayer player;
   std::unique_ptr<TMainForm> window;
 };
 

@@ -32,33 +32,12 @@
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string& text) override {
-    Asked.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown, Asked;
-  bool Answer = true;
-};
-
-class PlayerControl final : public IPlayerControl {
- public:
-  TMidiPlayer* Player = nullptr;
-  bool Playing() const override { return Player->PlayerState() == stPlaying; }
-  void StopForSongChange() override { Player->StopForSongChange(); }
-  std::int32_t Position() const override { return Player->Position(); }
-  void SetPosition(std::int32_t ms) override { Player->TimePosition.store(ms); }
-  void MoveToPosition(std::int32_t ms) override { Player->MoveToPosition(ms); }
-  void SetSongLength(std::int32_t ms) override { Player->SetSongLength(ms); }
-};
 
 std::string Demo() { return std::string(LYRIVO_SOURCE_DIR) + "/resources/demo.mid"; }
 std::string Schubert() {
@@ -76,10 +55,7 @@ class TimingWindow : public ::testing::Test {
       TSettingsStore(ini).WriteStrToIniFile(SettingsSection, settings.substr(0, settings.find('=')),
                                             settings.substr(settings.find('=') + 1));
     }
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.Player = &control;
     form = std::make_unique<TMainForm>(options);
@@ -165,8 +141,8 @@ class TimingWindow : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Boxes boxes;
-  PlayerControl control;
+  test::RecordingBoxes boxes;
+  test::PlayerControl control;
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
   TMessageQueue queue;

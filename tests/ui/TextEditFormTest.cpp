@@ -30,6 +30,7 @@
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -38,31 +39,6 @@ namespace fs = std::filesystem;
 using test::SmfBuilder;
 using test::SmfTrack;
 using Lines = std::vector<std::string>;
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string& text) override {
-    Asked.push_back(text);
-    return true;
-  }
-  std::vector<std::string> Shown, Asked;
-};
-
-class Player final : public IPlayerControl {
- public:
-  bool Playing() const override { return IsPlaying; }
-  void StopForSongChange() override {
-    ++Stops;
-    IsPlaying = false;
-  }
-  std::int32_t Position() const override { return 0; }
-  void SetPosition(std::int32_t) override {}
-  void MoveToPosition(std::int32_t) override {}
-  void SetSongLength(std::int32_t) override {}
-  bool IsPlaying = false;
-  int Stops = 0;
-};
 
 class TextDialogs final : public IFileDialogs {
  public:
@@ -112,10 +88,7 @@ class TextEditFormTest : public ::testing::Test {
  protected:
   TextEditFormTest() {
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.Player = &player;
     options.FileDialogs = &dialogs;
@@ -164,8 +137,8 @@ class TextEditFormTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Boxes boxes;
-  Player player;
+  test::RecordingBoxes boxes;
+  test::FakePlayer player;
   TextDialogs dialogs;
   std::unique_ptr<TMainForm> window;
   TTextEditForm* editor = nullptr;
@@ -397,10 +370,7 @@ TEST_F(TextEditFormTest, SaveAsksForTheTextFileNameOncePerSong) {
 }
 
 TEST_F(TextEditFormTest, GermanCaptionsAndQuestion) {
-  TMainFormOptions options;
-  options.DocumentsFolder = (dir.Path() / "Documents").string();
-  options.SystemLanguage = "de-DE";
-  options.WorkArea = TWorkArea{0, 0, 1280, 800};
+  TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "de-DE");
   options.Messages = &boxes;
   TMainForm german(options);
   german.OpenFile(SongFile("lied.mid"));

@@ -20,27 +20,10 @@
 #include "lyrics/ui/TextEditForm.h"
 #include "playback/PlayerFakes.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
-
-class QuietBoxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
-
-class PlayerControl final : public IPlayerControl {
- public:
-  TMidiPlayer* Player = nullptr;
-  bool Playing() const override { return Player->PlayerState() == stPlaying; }
-  void StopForSongChange() override { Player->StopForSongChange(); }
-  std::int32_t Position() const override { return Player->Position(); }
-  void SetPosition(std::int32_t ms) override { Player->TimePosition.store(ms); }
-  void MoveToPosition(std::int32_t ms) override { Player->MoveToPosition(ms); }
-  void SetSongLength(std::int32_t ms) override { Player->SetSongLength(ms); }
-};
 
 constexpr std::int32_t kLength = 4000;
 
@@ -50,10 +33,7 @@ class TransportTest : public ::testing::Test {
  protected:
   TransportTest() {
     std::filesystem::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.Player = &control;
     form = std::make_unique<TMainForm>(options);
@@ -99,8 +79,8 @@ class TransportTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  QuietBoxes boxes;
-  PlayerControl control;
+  test::RecordingBoxes boxes;
+  test::PlayerControl control;
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
   TMessageQueue queue;

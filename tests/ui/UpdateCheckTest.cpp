@@ -23,6 +23,7 @@
 
 #include "app/ui/MainForm.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -34,17 +35,6 @@ QByteArray ReadFixture(const char* name) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll();
 }
-
-class Boxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string& text) override {
-    Asked.push_back(text);
-    return Answer;
-  }
-  std::vector<std::string> Shown, Asked;
-  bool Answer = true;
-};
 
 // What the server does with one request: its path and the socket to answer on.
 using THandler = std::function<void(QTcpSocket& socket, const QByteArray& path)>;
@@ -104,11 +94,8 @@ class UpdateCheck : public ::testing::Test {
 
   TMainForm& Make(const std::string& listUrl, const std::string& version = "3.0.0", bool trusted = true,
                   int timeoutMs = 5000) {
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     std::filesystem::create_directories(options.DocumentsFolder);
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
     options.Messages = &boxes;
     options.VersionRoot = version;
     options.UpdateListUrl = listUrl;
@@ -139,7 +126,7 @@ class UpdateCheck : public ::testing::Test {
   }
 
   test::TempDir dir;
-  Boxes boxes;
+  test::RecordingBoxes boxes;
   std::vector<std::string> opened;
   std::unique_ptr<TMainForm> window;
 };
@@ -213,7 +200,7 @@ TEST_F(UpdateCheck, AnswersOfTheServer) {
        "", false},
   };
   for (const Case& c : cases) {
-    boxes = Boxes();
+    boxes = test::RecordingBoxes();
     opened.clear();
     server.Handler = c.handler;
     Make(server.Url("https", "/list"), c.version);

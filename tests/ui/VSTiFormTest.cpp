@@ -19,16 +19,10 @@
 #include "app/ui/MainForm.h"
 #include "playback/PlayerFakes.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
-
-class QuietBoxes final : public IMessageBoxes {
- public:
-  void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
-  bool YesNo(QWidget*, const std::string&) override { return true; }
-  std::vector<std::string> Shown;
-};
 
 bool WaitUntil(const std::function<bool()>& done, int ms = 2000) {
   QElapsedTimer t;
@@ -50,10 +44,7 @@ class VSTiFormTest : public ::testing::Test {
     const auto docs = dir.Path() / "Documents";
     std::filesystem::create_directories(docs / "Lyrivo 3");
     dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
-    TMainFormOptions options;
-    options.DocumentsFolder = docs.string();
-    options.SystemLanguage = "en-US";
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions(docs.string(), "en-US");
     options.Messages = &boxes;
     form = std::make_unique<TMainForm>(options);
     dest.names = {"Synth"};
@@ -78,7 +69,7 @@ class VSTiFormTest : public ::testing::Test {
   }
 
   test::TempDir dir;
-  QuietBoxes boxes;
+  test::RecordingBoxes boxes;
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
   TMessageQueue queue;

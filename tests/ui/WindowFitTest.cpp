@@ -17,6 +17,7 @@
 #include "app/ui/MainForm.h"
 #include "lyrics/ui/LyricsMoveForm.h"
 #include "support/TempDir.h"
+#include "support/WindowDoubles.h"
 
 namespace lyrivo {
 namespace {
@@ -60,10 +61,7 @@ TEST(WindowFit, FixedSizeWindowsHoldTheirControlsInBothLanguages) {
   for (const char* language : {"en-US", "de-DE"}) {
     test::TempDir dir;
     fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options;
-    options.DocumentsFolder = (dir.Path() / "Documents").string();
-    options.SystemLanguage = language;
-    options.WorkArea = TWorkArea{0, 0, 1280, 800};
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), language);
     TMainForm main(options);
     for (const Expected& e : fixed) {
       auto* window = main.findChild<QWidget*>(QString::fromLatin1(e.name));

@@ -137,6 +137,29 @@ std::unique_ptr<RtMidiIn> OpenCapture(Capture& capture) {
   return in;
 }
 
+// The lost port's one message; Play then stays at rest and says why.
+void ExpectLostThenNotAvailable(TMidiPlayer& player, TMessageQueue& messages) {
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
+  player.Play();
+  EXPECT_EQ(player.PlayerState(), stStopped);
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+}
+
+// A new capturing port under the old name: Play reaches it, and the loss
+// before stays the only one.
+void PlayReachesNewPort(TMidiPlayer& player, TMessageQueue& messages, const std::atomic<int>& rested,
+                        std::unique_ptr<RtMidiIn>& in) {
+  Capture second;
+  in = OpenCapture(second);
+  player.Play();
+  ASSERT_EQ(player.PlayerState(), stPlaying);
+  EXPECT_TRUE(WaitFor([&] { return second.Count() > 10; }, std::chrono::seconds(10)));
+  player.Stop();
+  player.StopPlayerThread();
+  EXPECT_EQ(rested.load(), 1);
+  EXPECT_TRUE(Drain(messages).empty());
+}
+
 TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
   TSongStore song;
   const std::int32_t length =
@@ -160,20 +183,9 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
   in.reset();
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
                       std::chrono::seconds(2)));
-  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
-  player.Play();
-  EXPECT_EQ(player.PlayerState(), stStopped);
-  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+  ExpectLostThenNotAvailable(player, messages);
 
-  Capture second;
-  in = OpenCapture(second);
-  player.Play();
-  ASSERT_EQ(player.PlayerState(), stPlaying);
-  EXPECT_TRUE(WaitFor([&] { return second.Count() > 10; }, std::chrono::seconds(10)));
-  player.Stop();
-  player.StopPlayerThread();
-  EXPECT_EQ(rested.load(), 1);
-  EXPECT_TRUE(Drain(messages).empty());
+  PlayReachesNewPort(player, messages, rested, in);
 }
 
 TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
@@ -201,21 +213,10 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
                       std::chrono::seconds(2)));
   in.reset();
-  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
-  player.Play();
-  EXPECT_EQ(player.PlayerState(), stStopped);
-  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+  ExpectLostThenNotAvailable(player, messages);
 
   ASSERT_TRUE(server.Start());
-  Capture second;
-  in = OpenCapture(second);
-  player.Play();
-  ASSERT_EQ(player.PlayerState(), stPlaying);
-  EXPECT_TRUE(WaitFor([&] { return second.Count() > 10; }, std::chrono::seconds(10)));
-  player.Stop();
-  player.StopPlayerThread();
-  EXPECT_EQ(rested.load(), 1);
-  EXPECT_TRUE(Drain(messages).empty());
+  PlayReachesNewPort(player, messages, rested, in);
 }
 
 }  // namespace
