@@ -887,8 +887,6 @@ void TMainForm::MMT_DeleteClick() {
 
 void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  // An open editor is cancelled: its text belongs to the old song.
-  if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   displayMemo_->clear();
   view_.Clear();
   // Every window that shows the song closes.
