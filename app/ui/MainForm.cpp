@@ -796,10 +796,10 @@ void TMainForm::SetResumeAfterSongChange(std::function<void()> resume) {
 }
 
 void TMainForm::EditSongAtRest(const std::function<void()>& edit, bool resume) {
-  const bool playing = options_.Player != nullptr && options_.Player->Playing();
+  const bool playing = Playing();
   StopBeforeOpening();
   edit();
-  if (playing && resume && resumeAfterSongChange_) resumeAfterSongChange_();
+  if (playing && resume) ResumePlayback();
 }
 
 void TMainForm::UpdateLyricsCommands() {
