@@ -713,10 +713,7 @@ void TMainForm::ShowChangedLyrics() {
   song_.NextHyphenIsEndOfLine = false;
   SelectHyphenAtPosition(PlayerTimePosition());
   editingText_ = false;
-  const bool syllables = song_.HyphenArrayElements > 0;
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
-  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"})
-    SetCommandEnabled(name, song_.LastHiddenNote != nullptr);
+  UpdateLyricsCommands();
 }
 
 void TMainForm::MMXFC_InsertClick() {
