@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "app/ui/EditTempoForm.h"
 #include "app/ui/MultiFileForm.h"
@@ -75,27 +74,6 @@ struct TMenuItem {
   const char* English;
   const char* Shortcut;
 };
-
-// Commands that this window carries out; every other item stays disabled
-// until the window that handles it exists.
-const std::set<std::string> kBuiltCommands = {
-    "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
-    "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MMF_Multi", "MMS_Exit", "MME_Tempo", "MMXFC_XFInfoHeader",
-    "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
-    "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
-    "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs",
-    "MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC", "MMXFC_ConvertBH", "MMXFC_ConvertHB", "MMXFC_Show"};
-
-// The look, settings, help and about commands; every style item is one too.
-const std::set<std::string> kBuiltWindowCommands = {
-    "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
-    "MMH_Manual", "MMS_About", "MMS_Settings", "MMH_CheckUpdates"};
-
-bool IsBuilt(const std::string& name) {
-  return kBuiltCommands.count(name) != 0 || kBuiltWindowCommands.count(name) != 0 ||
-         name.rfind("MMS_Style", 0) == 0;
-}
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -536,12 +514,9 @@ void TMainForm::BuildMenus() {
     connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
   }
 
-  // Every item that this window does not carry out stays disabled.
   for (QAction* action : findChildren<QAction*>()) {
-    const std::string name = action->objectName().toStdString();
-    if (name.empty() || action->isSeparator() || action->menu() != nullptr) continue;
+    if (action->objectName().isEmpty() || action->isSeparator() || action->menu() != nullptr) continue;
     action->setProperty(kWantedProperty, true);
-    if (!IsBuilt(name)) action->setEnabled(false);
   }
   // The song's menus wait for a song.
   SetSongMenusEnabled(false);
@@ -584,8 +559,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
   QAction* action = MenuAction(Q(name));
   if (action == nullptr) return;
   action->setProperty(kWantedProperty, on);
-  const bool built = action->menu() != nullptr || IsBuilt(name);
-  action->setEnabled(on && built);
+  action->setEnabled(on);
 }
 
 void TMainForm::SetSongMenusEnabled(bool on) {

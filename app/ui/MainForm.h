@@ -133,8 +133,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   const std::vector<std::string>& HyphensOnlyMemo() const { return hyphensOnlyMemo_; }
   QPlainTextEdit* DisplayMemo() const { return displayMemo_; }
   QAction* MenuAction(const QString& objectName) const;
-  // True when the window's state calls for the command, even where the
-  // command is not built yet and its item therefore stays disabled.
+  // True when the window's state calls for the command.
   static bool Wanted(const QAction* action);
 
   // Redraws the lyrics with chords or as plain lines; the caller then sets
