@@ -351,7 +351,7 @@ void TMainForm::BuildLayout() {
   songPosition_->setMinimumWidth(60);
   posSlider_ = new QSlider(Qt::Horizontal, panelTop_);
   posSlider_->setObjectName(QStringLiteral("PosSlider"));
-  // Seeking belongs to the transport; until it is built the slider only shows.
+  // Seeking belongs to the transport, which enables the slider.
   posSlider_->setEnabled(false);
   posSlider_->setMinimumWidth(120);
   top->addWidget(posSlider_, 1);

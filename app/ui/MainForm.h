@@ -119,7 +119,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // The settings as they stand: read at start-up, changed by the settings window.
   TSettings& CurrentSettings() { return stored_; }
   std::int32_t SongLength() const { return songLength_; }
-  // The one stop before the song's events change (the transport's, once it exists).
+  // The one stop before the song's events change (the transport's where it is installed).
   void StopForSongChange() { StopBeforeOpening(); }
   // The outputs the settings window offers; set once the player exists.
   void SetOutputSwitch(IOutputSwitch* outputs) { outputSwitch_ = outputs; }
