@@ -192,6 +192,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void ClearChordImportPreview();
   void MMXFC_InsertClick();
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
+  // The English or the German text, as the language the window runs in.
+  std::string Text(const std::string& english, const std::string& german) const;
   // After a command changed syllables or chords: the view redrawn, the
   // highlight at the player's time, the lyrics commands as the syllables
   // allow.
@@ -293,7 +295,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool OpenUrl(const QUrl& url);
   void UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer);
   bool SaveText(const std::string& fileName);
-  std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
   TMainFormOptions options_;

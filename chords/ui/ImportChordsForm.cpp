@@ -37,10 +37,6 @@ TImportChordsForm::TImportChordsForm(TMainForm& form, QWidget* parent)
   if (!form_.Song().Settings.German()) SetEnglishTexts();
 }
 
-std::string TImportChordsForm::Text(const std::string& english, const std::string& german) const {
-  return form_.Song().Settings.German() ? german : english;
-}
-
 void TImportChordsForm::BuildControls() {
   GB_MidiChannels = new QGroupBox(Q(" Midikanäle "), this);
   GB_MidiChannels->setObjectName(QStringLiteral("GB_MidiChannels"));
@@ -184,7 +180,7 @@ void TImportChordsForm::Btn_ImportClick() {
   XFNewArray = std::move(result.XFNewArray);
 
   if (song.HyphenArrayElements == 0) {
-    const std::string question = Text(
+    const std::string question = form_.Text(
         "There are no lyrics in this midifile, therefor the XF chords will not be displayed.\r"
         "Insert supporting lyrics in order for the XF chords to be displayed?",
         "Dieses Midifile hat keine Lyrics. Ohne Lyrics können die Akkorde nicht angezeigt werden.\r"
@@ -215,7 +211,7 @@ bool TImportChordsForm::InsertSupportingLyrics() {
 void TImportChordsForm::Btn_SaveClick() {
   TSongStore& song = form_.Song();
   if (XFNewArray.empty()) {
-    form_.ShowMessage(Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
+    form_.ShowMessage(form_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
     return;
   }
   form_.StopForSongChange();
@@ -227,7 +223,7 @@ void TImportChordsForm::Btn_SaveClick() {
 
 void TImportChordsForm::Btn_EditClick() {
   if (XFNewArray.empty()) {
-    form_.ShowMessage(Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
+    form_.ShowMessage(form_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
     return;
   }
   Btn_SaveClick();

@@ -69,10 +69,6 @@ TXFChordsForm::TXFChordsForm(TMainForm& form) : QWidget(&form, Qt::Window), form
   setGeometry(s.XFChordsFormLeft, s.XFChordsFormTop, s.XFChordsFormWidth, s.XFChordsFormHeight);
 }
 
-std::string TXFChordsForm::Text(const std::string& english, const std::string& german) const {
-  return form_.Song().Settings.German() ? german : english;
-}
-
 std::vector<std::string> TXFChordsForm::MemoLines() const {
   std::vector<std::string> lines;
   for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next())
@@ -174,7 +170,7 @@ void TXFChordsForm::PM_CustomSelectAllClick() { Memo->selectAll(); }
 
 void TXFChordsForm::PM_CustomCopyToClipboardClick() {
   if (!Memo->textCursor().hasSelection()) {
-    form_.Messages().Information(this, Text("There is no text selected!", "Es ist kein Text selektiert!"));
+    form_.Messages().Information(this, form_.Text("There is no text selected!", "Es ist kein Text selektiert!"));
     return;
   }
   Memo->copy();
