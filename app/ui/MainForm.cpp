@@ -738,11 +738,7 @@ void TMainForm::ShowOpenedLyrics() {
 
 void TMainForm::RedrawChangedLyrics() {
   // The display list may gain or lose chord lines: find the same syllable again.
-  std::int32_t syllable = -1;
-  for (std::int32_t k = std::min(view_.CurrentHyphen, song_.dHyphenArrayElements - 1); k >= 0 && syllable < 0; --k) {
-    if (static_cast<std::size_t>(k) < song_.dHyphenArray.size())
-      syllable = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
-  }
+  const std::int32_t syllable = CurrentSyllable();
   const bool wasSet = view_.CurrentHyphen >= 0;
   RedrawLyrics();
   view_.CurrentHyphen = -1;
