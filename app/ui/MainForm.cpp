@@ -1192,7 +1192,6 @@ void TMainForm::BuildStyleMenu() {
 }
 
 void TMainForm::MarkStyle(std::int32_t styleIndex) {
-  StyleIndex_ = styleIndex;
   const TStyleItem& item = StyleItemFor(styleIndex);
   if (QAction* action = MenuAction(Q(item.Name))) action->setChecked(true);
   ApplyStyle(item);

@@ -327,7 +327,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::string textFileName_;
   std::string lastTextPath_;
   std::int32_t songLength_ = 0;
-  std::int32_t StyleIndex_ = 11;
   std::int32_t ScaleIndex_ = 1;
   std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
                XFChordsFormHeight_ = 480;
