@@ -131,6 +131,10 @@ const TMenuItem kEnglishTexts[] = {
     {"MMH_CheckUpdates", "nach Updates suchen", "Check for updates", ""},
 };
 
+// The Scale items, by their index (the stored ScaleIndex).
+const char* const kScaleItems[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
+                                   "MMS_StyleScale200"};
+
 const char* const kLyricsCommands[] = {
     "MMT_AssignHyphens", "MMT_Delete", "MMT_Edit",     "MMT_EditMTC",      "MMT_ExtractPunctuation",
     "MMT_HideNote",      "MMT_Move",   "MMT_Quantize", "MMT_Save",         "MMT_SaveAs",
@@ -1178,12 +1182,10 @@ void TMainForm::BuildStyleMenu() {
   QMenu* scale = AddSubMenu(style, "MMS_StyleScale", "Scale");
   auto* scales = new QActionGroup(this);
   scales->setExclusive(true);
-  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
-                               "MMS_StyleScale200"};
   const char* const texts[] = {"50%", "100%", "150%", "200%"};
   for (std::int32_t tag = 0; tag < 4; ++tag) {
     QAction* action = scale->addAction(Q(texts[tag]));
-    action->setObjectName(Q(names[tag]));
+    action->setObjectName(Q(kScaleItems[tag]));
     action->setCheckable(true);
     action->setData(tag);
     scales->addAction(action);
@@ -1211,9 +1213,7 @@ void TMainForm::MMS_StyleScale100Click(std::int32_t tag) {
 void TMainForm::SetScale() {
   const double factor = ScaleFactor(ScaleIndex_);
   if (factor <= 0) return;
-  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
-                               "MMS_StyleScale200"};
-  MenuAction(Q(names[ScaleIndex_]))->setChecked(true);
+  MenuAction(Q(kScaleItems[ScaleIndex_]))->setChecked(true);
   if (QWidget* base = centralWidget()) ScaleContent(*base, factor);
   // Larger content must not be cut off: the window grows to hold it. The
   // layouts learn of the new sizes only later unless asked now.
