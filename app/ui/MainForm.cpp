@@ -39,6 +39,7 @@
 #include <filesystem>
 
 #include "app/ui/EditTempoForm.h"
+#include "app/ui/MemoText.h"
 #include "app/ui/MultiFileForm.h"
 #include "app/ui/XFInfoForm.h"
 #include "lyrics/LyricsEditText.h"
@@ -576,12 +577,7 @@ void TMainForm::SetSongMenusEnabled(bool on) {
 // ---------------------------------------------------------------- display
 
 void TMainForm::ApplyDisplayText() {
-  QString text;
-  for (std::size_t i = 0; i < view_.Lines.size(); ++i) {
-    if (i > 0) text += QChar('\n');
-    text += QString::fromStdString(view_.Lines[i]);
-  }
-  displayMemo_->setPlainText(text);
+  displayMemo_->setPlainText(MemoText(view_.Lines));
   displayMemo_->verticalScrollBar()->setValue(0);
 }
 

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/MemoText.h"
 #include "chords/ChordImportMemo.h"
 #include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
@@ -188,13 +189,7 @@ void TImportChordsForm::Btn_ImportClick() {
     if (form_.AskYesNo(question)) InsertSupportingLyrics();
   }
   if (song.HyphenArrayElements > 0) {
-    const std::vector<std::string> lines = BuildImportMemo(song, XFNewArray, form_.HyphensOnlyMemo());
-    QString text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) text += QChar('\n');
-      text += Q(lines[i]);
-    }
-    Memo->setPlainText(text);
+    Memo->setPlainText(MemoText(BuildImportMemo(song, XFNewArray, form_.HyphensOnlyMemo())));
     Memo->verticalScrollBar()->setValue(0);
   }
 }

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/MemoText.h"
 
 namespace lyrivo {
 
@@ -79,12 +80,7 @@ std::vector<std::string> TXFChordsForm::MemoLines() const {
 }
 
 void TXFChordsForm::SetMemoLines(const std::vector<std::string>& lines) {
-  QString text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += QChar('\n');
-    text += QString::fromStdString(lines[i]);
-  }
-  Memo->setPlainText(text);
+  Memo->setPlainText(MemoText(lines));
   Memo->verticalScrollBar()->setValue(0);
 }
 
