@@ -603,7 +603,7 @@ void TMainForm::RedrawLyrics() {
 // ---------------------------------------------------------------- chord commands
 
 bool TMainForm::PauseForSongChange() {
-  if (options_.Player == nullptr || !options_.Player->Playing()) return false;
+  if (!Playing()) return false;
   StopBeforeOpening();
   return true;
 }
@@ -924,7 +924,7 @@ void TMainForm::StopBeforeOpening() {
   if (!song_.MidiFileLoaded) return;
   if (stopBeforeOpening_) {
     stopBeforeOpening_();
-  } else if (options_.Player != nullptr && options_.Player->Playing()) {
+  } else if (Playing()) {
     options_.Player->StopForSongChange();
   }
 }
@@ -1351,7 +1351,7 @@ void TMainForm::MMT_SaveTextAsClick() {
 // ---------------------------------------------------------------- closing
 
 bool TMainForm::FormCloseQuery() {
-  if (options_.Player != nullptr && options_.Player->Playing()) {
+  if (Playing()) {
     messages_->Information(this, Text("Please not during playback or record!",
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
     return false;
