@@ -37,9 +37,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 #include "app/ui/EditTempoForm.h"
+#include "app/ui/MemoText.h"
 #include "app/ui/MultiFileForm.h"
 #include "app/ui/XFInfoForm.h"
 #include "lyrics/LyricsEditText.h"
@@ -75,27 +75,6 @@ struct TMenuItem {
   const char* English;
   const char* Shortcut;
 };
-
-// Commands that this window carries out; every other item stays disabled
-// until the window that handles it exists.
-const std::set<std::string> kBuiltCommands = {
-    "MMF_OpenFile", "MMF_Save", "MMF_SaveAs", "MMF_Midifile1", "MMF_Midifile2",
-    "MMF_Midifile3", "MMF_Midifile4", "MMF_Midifile5", "MMF_Midifile6", "MMF_Midifile7",
-    "MMF_Midifile8", "MMF_Midifile9", "MMXFC_Insert", "MMF_Multi", "MMS_Exit", "MME_Tempo", "MMXFC_XFInfoHeader",
-    "MMT_HideNote", "MMT_UndoHideNote", "MMT_AssignHyphens", "MMT_Quantize", "MMT_UndoQuantize",
-    "MMT_Move", "MMT_Delete", "PMT_HideNote", "PMT_UndoHideNote", "PMT_AssignHyphens", "MMT_ExtractPunctuation",
-    "MMT_Edit", "MMT_EditMTC", "PMT_Edit", "PMT_EditMTC", "MMT_LoadTXT", "MMT_LoadRTF", "MMT_Save", "MMT_SaveAs",
-    "MME_Transpose", "MMXFC_Edit", "MMXFC_EditMTC", "MMXFC_ConvertBH", "MMXFC_ConvertHB", "MMXFC_Show"};
-
-// The look, settings, help and about commands; every style item is one too.
-const std::set<std::string> kBuiltWindowCommands = {
-    "MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200",
-    "MMH_Manual", "MMS_About", "MMS_Settings", "MMH_CheckUpdates"};
-
-bool IsBuilt(const std::string& name) {
-  return kBuiltCommands.count(name) != 0 || kBuiltWindowCommands.count(name) != 0 ||
-         name.rfind("MMS_Style", 0) == 0;
-}
 
 const TMenuItem kSystemItems[] = {
     {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
@@ -152,6 +131,10 @@ const TMenuItem kEnglishTexts[] = {
     {"MMH_Manual", "Bedienungsanleitung", "Operating manual", ""},
     {"MMH_CheckUpdates", "nach Updates suchen", "Check for updates", ""},
 };
+
+// The Scale items, by their index (the stored ScaleIndex).
+const char* const kScaleItems[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
+                                   "MMS_StyleScale200"};
 
 const char* const kLyricsCommands[] = {
     "MMT_AssignHyphens", "MMT_Delete", "MMT_Edit",     "MMT_EditMTC",      "MMT_ExtractPunctuation",
@@ -373,7 +356,7 @@ void TMainForm::BuildLayout() {
   songPosition_->setMinimumWidth(60);
   posSlider_ = new QSlider(Qt::Horizontal, panelTop_);
   posSlider_->setObjectName(QStringLiteral("PosSlider"));
-  // Seeking belongs to the transport; until it is built the slider only shows.
+  // Seeking belongs to the transport, which enables the slider.
   posSlider_->setEnabled(false);
   posSlider_->setMinimumWidth(120);
   top->addWidget(posSlider_, 1);
@@ -536,12 +519,9 @@ void TMainForm::BuildMenus() {
     connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
   }
 
-  // Every item that this window does not carry out stays disabled.
   for (QAction* action : findChildren<QAction*>()) {
-    const std::string name = action->objectName().toStdString();
-    if (name.empty() || action->isSeparator() || action->menu() != nullptr) continue;
+    if (action->objectName().isEmpty() || action->isSeparator() || action->menu() != nullptr) continue;
     action->setProperty(kWantedProperty, true);
-    if (!IsBuilt(name)) action->setEnabled(false);
   }
   // The song's menus wait for a song.
   SetSongMenusEnabled(false);
@@ -584,8 +564,7 @@ void TMainForm::SetCommandEnabled(const char* name, bool on) {
   QAction* action = MenuAction(Q(name));
   if (action == nullptr) return;
   action->setProperty(kWantedProperty, on);
-  const bool built = action->menu() != nullptr || IsBuilt(name);
-  action->setEnabled(on && built);
+  action->setEnabled(on);
 }
 
 void TMainForm::SetSongMenusEnabled(bool on) {
@@ -598,12 +577,7 @@ void TMainForm::SetSongMenusEnabled(bool on) {
 // ---------------------------------------------------------------- display
 
 void TMainForm::ApplyDisplayText() {
-  QString text;
-  for (std::size_t i = 0; i < view_.Lines.size(); ++i) {
-    if (i > 0) text += QChar('\n');
-    text += QString::fromStdString(view_.Lines[i]);
-  }
-  displayMemo_->setPlainText(text);
+  displayMemo_->setPlainText(MemoText(view_.Lines));
   displayMemo_->verticalScrollBar()->setValue(0);
 }
 
@@ -629,7 +603,7 @@ void TMainForm::RedrawLyrics() {
 // ---------------------------------------------------------------- chord commands
 
 bool TMainForm::PauseForSongChange() {
-  if (options_.Player == nullptr || !options_.Player->Playing()) return false;
+  if (!Playing()) return false;
   StopBeforeOpening();
   return true;
 }
@@ -713,10 +687,7 @@ void TMainForm::ShowChangedLyrics() {
   song_.NextHyphenIsEndOfLine = false;
   SelectHyphenAtPosition(PlayerTimePosition());
   editingText_ = false;
-  const bool syllables = song_.HyphenArrayElements > 0;
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
-  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"})
-    SetCommandEnabled(name, song_.LastHiddenNote != nullptr);
+  UpdateLyricsCommands();
 }
 
 void TMainForm::MMXFC_InsertClick() {
@@ -767,11 +738,7 @@ void TMainForm::ShowOpenedLyrics() {
 
 void TMainForm::RedrawChangedLyrics() {
   // The display list may gain or lose chord lines: find the same syllable again.
-  std::int32_t syllable = -1;
-  for (std::int32_t k = std::min(view_.CurrentHyphen, song_.dHyphenArrayElements - 1); k >= 0 && syllable < 0; --k) {
-    if (static_cast<std::size_t>(k) < song_.dHyphenArray.size())
-      syllable = song_.dHyphenArray[static_cast<std::size_t>(k)].OrgIndex;
-  }
+  const std::int32_t syllable = CurrentSyllable();
   const bool wasSet = view_.CurrentHyphen >= 0;
   RedrawLyrics();
   view_.CurrentHyphen = -1;
@@ -796,10 +763,10 @@ void TMainForm::SetResumeAfterSongChange(std::function<void()> resume) {
 }
 
 void TMainForm::EditSongAtRest(const std::function<void()>& edit, bool resume) {
-  const bool playing = options_.Player != nullptr && options_.Player->Playing();
+  const bool playing = Playing();
   StopBeforeOpening();
   edit();
-  if (playing && resume && resumeAfterSongChange_) resumeAfterSongChange_();
+  if (playing && resume) ResumePlayback();
 }
 
 void TMainForm::UpdateLyricsCommands() {
@@ -887,8 +854,6 @@ void TMainForm::MMT_DeleteClick() {
 
 void TMainForm::OpenFile(const std::string& FileToOpen) {
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  // An open editor is cancelled: its text belongs to the old song.
-  if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   displayMemo_->clear();
   view_.Clear();
   // Every window that shows the song closes.
@@ -959,7 +924,7 @@ void TMainForm::StopBeforeOpening() {
   if (!song_.MidiFileLoaded) return;
   if (stopBeforeOpening_) {
     stopBeforeOpening_();
-  } else if (options_.Player != nullptr && options_.Player->Playing()) {
+  } else if (Playing()) {
     options_.Player->StopForSongChange();
   }
 }
@@ -1213,12 +1178,10 @@ void TMainForm::BuildStyleMenu() {
   QMenu* scale = AddSubMenu(style, "MMS_StyleScale", "Scale");
   auto* scales = new QActionGroup(this);
   scales->setExclusive(true);
-  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
-                               "MMS_StyleScale200"};
   const char* const texts[] = {"50%", "100%", "150%", "200%"};
   for (std::int32_t tag = 0; tag < 4; ++tag) {
     QAction* action = scale->addAction(Q(texts[tag]));
-    action->setObjectName(Q(names[tag]));
+    action->setObjectName(Q(kScaleItems[tag]));
     action->setCheckable(true);
     action->setData(tag);
     scales->addAction(action);
@@ -1227,7 +1190,6 @@ void TMainForm::BuildStyleMenu() {
 }
 
 void TMainForm::MarkStyle(std::int32_t styleIndex) {
-  StyleIndex_ = styleIndex;
   const TStyleItem& item = StyleItemFor(styleIndex);
   if (QAction* action = MenuAction(Q(item.Name))) action->setChecked(true);
   ApplyStyle(item);
@@ -1247,9 +1209,7 @@ void TMainForm::MMS_StyleScale100Click(std::int32_t tag) {
 void TMainForm::SetScale() {
   const double factor = ScaleFactor(ScaleIndex_);
   if (factor <= 0) return;
-  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
-                               "MMS_StyleScale200"};
-  MenuAction(Q(names[ScaleIndex_]))->setChecked(true);
+  MenuAction(Q(kScaleItems[ScaleIndex_]))->setChecked(true);
   if (QWidget* base = centralWidget()) ScaleContent(*base, factor);
   // Larger content must not be cut off: the window grows to hold it. The
   // layouts learn of the new sizes only later unless asked now.
@@ -1391,7 +1351,7 @@ void TMainForm::MMT_SaveTextAsClick() {
 // ---------------------------------------------------------------- closing
 
 bool TMainForm::FormCloseQuery() {
-  if (options_.Player != nullptr && options_.Player->Playing()) {
+  if (Playing()) {
     messages_->Information(this, Text("Please not during playback or record!",
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
     return false;

@@ -119,7 +119,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // The settings as they stand: read at start-up, changed by the settings window.
   TSettings& CurrentSettings() { return stored_; }
   std::int32_t SongLength() const { return songLength_; }
-  // The one stop before the song's events change (the transport's, once it exists).
+  // The one stop before the song's events change (the transport's where it is installed).
   void StopForSongChange() { StopBeforeOpening(); }
   // The outputs the settings window offers; set once the player exists.
   void SetOutputSwitch(IOutputSwitch* outputs) { outputSwitch_ = outputs; }
@@ -133,8 +133,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   const std::vector<std::string>& HyphensOnlyMemo() const { return hyphensOnlyMemo_; }
   QPlainTextEdit* DisplayMemo() const { return displayMemo_; }
   QAction* MenuAction(const QString& objectName) const;
-  // True when the window's state calls for the command, even where the
-  // command is not built yet and its item therefore stays disabled.
+  // True when the window's state calls for the command.
   static bool Wanted(const QAction* action);
 
   // Redraws the lyrics with chords or as plain lines; the caller then sets
@@ -193,6 +192,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void ClearChordImportPreview();
   void MMXFC_InsertClick();
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
+  // The English or the German text, as the language the window runs in.
+  std::string Text(const std::string& english, const std::string& german) const;
   // After a command changed syllables or chords: the view redrawn, the
   // highlight at the player's time, the lyrics commands as the syllables
   // allow.
@@ -294,7 +295,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool OpenUrl(const QUrl& url);
   void UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer);
   bool SaveText(const std::string& fileName);
-  std::string Text(const std::string& english, const std::string& german) const;
   TWorkArea ScreenWorkArea() const;
 
   TMainFormOptions options_;
@@ -327,7 +327,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::string textFileName_;
   std::string lastTextPath_;
   std::int32_t songLength_ = 0;
-  std::int32_t StyleIndex_ = 11;
   std::int32_t ScaleIndex_ = 1;
   std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
                XFChordsFormHeight_ = 480;

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/MemoText.h"
 #include "chords/ChordImportMemo.h"
 #include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
@@ -35,10 +36,6 @@ TImportChordsForm::TImportChordsForm(TMainForm& form, QWidget* parent)
   BuildControls();
   move(form.StartupSettings().ImportChordsFormLeft, form.StartupSettings().ImportChordsFormTop);
   if (!form_.Song().Settings.German()) SetEnglishTexts();
-}
-
-std::string TImportChordsForm::Text(const std::string& english, const std::string& german) const {
-  return form_.Song().Settings.German() ? german : english;
 }
 
 void TImportChordsForm::BuildControls() {
@@ -184,7 +181,7 @@ void TImportChordsForm::Btn_ImportClick() {
   XFNewArray = std::move(result.XFNewArray);
 
   if (song.HyphenArrayElements == 0) {
-    const std::string question = Text(
+    const std::string question = form_.Text(
         "There are no lyrics in this midifile, therefor the XF chords will not be displayed.\r"
         "Insert supporting lyrics in order for the XF chords to be displayed?",
         "Dieses Midifile hat keine Lyrics. Ohne Lyrics können die Akkorde nicht angezeigt werden.\r"
@@ -192,13 +189,7 @@ void TImportChordsForm::Btn_ImportClick() {
     if (form_.AskYesNo(question)) InsertSupportingLyrics();
   }
   if (song.HyphenArrayElements > 0) {
-    const std::vector<std::string> lines = BuildImportMemo(song, XFNewArray, form_.HyphensOnlyMemo());
-    QString text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (i > 0) text += QChar('\n');
-      text += Q(lines[i]);
-    }
-    Memo->setPlainText(text);
+    Memo->setPlainText(MemoText(BuildImportMemo(song, XFNewArray, form_.HyphensOnlyMemo())));
     Memo->verticalScrollBar()->setValue(0);
   }
 }
@@ -215,7 +206,7 @@ bool TImportChordsForm::InsertSupportingLyrics() {
 void TImportChordsForm::Btn_SaveClick() {
   TSongStore& song = form_.Song();
   if (XFNewArray.empty()) {
-    form_.ShowMessage(Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
+    form_.ShowMessage(form_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
     return;
   }
   form_.StopForSongChange();
@@ -227,7 +218,7 @@ void TImportChordsForm::Btn_SaveClick() {
 
 void TImportChordsForm::Btn_EditClick() {
   if (XFNewArray.empty()) {
-    form_.ShowMessage(Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
+    form_.ShowMessage(form_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
     return;
   }
   Btn_SaveClick();

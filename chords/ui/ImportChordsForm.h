@@ -74,7 +74,6 @@ class TImportChordsForm final : public QWidget {
   void CheckBassRadio(std::int32_t channel);
   std::int32_t CheckedBassRadio() const;
   bool InsertSupportingLyrics();
-  std::string Text(const std::string& english, const std::string& german) const;
 
   TMainForm& form_;
   QButtonGroup* bassGroup_ = nullptr;

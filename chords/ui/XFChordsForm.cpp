@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/MemoText.h"
 
 namespace lyrivo {
 
@@ -69,10 +70,6 @@ TXFChordsForm::TXFChordsForm(TMainForm& form) : QWidget(&form, Qt::Window), form
   setGeometry(s.XFChordsFormLeft, s.XFChordsFormTop, s.XFChordsFormWidth, s.XFChordsFormHeight);
 }
 
-std::string TXFChordsForm::Text(const std::string& english, const std::string& german) const {
-  return form_.Song().Settings.German() ? german : english;
-}
-
 std::vector<std::string> TXFChordsForm::MemoLines() const {
   std::vector<std::string> lines;
   for (QTextBlock b = Memo->document()->begin(); b.isValid(); b = b.next())
@@ -83,12 +80,7 @@ std::vector<std::string> TXFChordsForm::MemoLines() const {
 }
 
 void TXFChordsForm::SetMemoLines(const std::vector<std::string>& lines) {
-  QString text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += QChar('\n');
-    text += QString::fromStdString(lines[i]);
-  }
-  Memo->setPlainText(text);
+  Memo->setPlainText(MemoText(lines));
   Memo->verticalScrollBar()->setValue(0);
 }
 
@@ -174,7 +166,7 @@ void TXFChordsForm::PM_CustomSelectAllClick() { Memo->selectAll(); }
 
 void TXFChordsForm::PM_CustomCopyToClipboardClick() {
   if (!Memo->textCursor().hasSelection()) {
-    form_.Messages().Information(this, Text("There is no text selected!", "Es ist kein Text selektiert!"));
+    form_.Messages().Information(this, form_.Text("There is no text selected!", "Es ist kein Text selektiert!"));
     return;
   }
   Memo->copy();

@@ -56,7 +56,6 @@ class TXFChordsForm final : public QWidget {
   void Show(int tag);
   bool CaretLineOdd() const;
   void GuardByCaret();
-  std::string Text(const std::string& english, const std::string& german) const;
 
   TMainForm& form_;
   int tag_ = 0;

@@ -17,13 +17,9 @@
 #include <vector>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/MemoText.h"
 
 namespace lyrivo {
-namespace {
-
-QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-}  // namespace
 
 THyphenationForm::THyphenationForm(TMainForm& main, QWidget* parent)
     : QDialog(parent), main_(main) {
@@ -142,11 +138,7 @@ void THyphenationForm::Btn_OKClick() {
 }
 
 void THyphenationForm::WriteBack(QPlainTextEdit& memo, const std::vector<std::string>& lines) {
-  QString text;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (n > 0) text += QLatin1Char('\n');
-    text += Q(lines[n]);
-  }
+  const QString text = MemoText(lines);
   const QTextCursor before = memo.textCursor();
   const int line = before.blockNumber();
   const int column = before.positionInBlock();

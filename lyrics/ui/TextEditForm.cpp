@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "app/ui/MainForm.h"
+#include "app/ui/MemoText.h"
 #include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
 
@@ -83,12 +84,7 @@ std::vector<std::string> TTextEditForm::MemoLines() const {
 }
 
 void TTextEditForm::SetMemoLines(const std::vector<std::string>& lines) {
-  QString text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += QChar('\n');
-    text += QString::fromStdString(lines[i]);
-  }
-  Memo->setPlainText(text);
+  Memo->setPlainText(MemoText(lines));
 }
 
 void TTextEditForm::ShowWindow(int tag) {

@@ -106,8 +106,10 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
   PosSlider->setTracking(false);
   PosSlider->setEnabled(true);
   PosSlider->setFocusPolicy(Qt::NoFocus);
-  PosSlider->installEventFilter(this);
   AttachSlider();
+  // The slider's presses, the lamps' resizes and the window's keys all come
+  // through this one filter; a second one on the slider would see each press
+  // twice.
   qApp->installEventFilter(this);
 
   form.SetStopBeforeOpening([this] { StopForSongChange(); });

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -300,6 +301,22 @@ TEST_F(TransportTest, SliderSeeksWhenCommittedAndOnlyPreviewsWhileDragged) {
   transport->PosSliderMouseUp();
   EXPECT_EQ(player->PlayerState(), stPlaying);
   EXPECT_EQ(player->Position(), 3200);
+}
+
+// Through real mouse events, which the window's key filter sees as well.
+TEST_F(TransportTest, ClickOnTheSliderWhilePlayingGoesOnPlaying) {
+  transport->Btn_Play->click();
+  Run(100);
+  ASSERT_EQ(player->PlayerState(), stPlaying);
+  const QPointF at(5, 5);
+  QMouseEvent press(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(transport->PosSlider, &press);
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(transport->PosSlider, &release);
+  QApplication::processEvents();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(player->Position(), transport->PosSlider->value());
 }
 
 TEST_F(TransportTest, KeysPlayStopAndWindUnlessTheLyricsAreEdited) {
