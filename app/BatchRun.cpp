@@ -245,6 +245,10 @@ TBatchResult RunBatch(const TBatchScan& scan, const TBatchOptions& options,
   return result;
 }
 
+std::string BatchScanStatus(bool german) {
+  return german ? "Dateien werden eingelesen ..." : "Reading files ...";
+}
+
 std::string BatchResultMessage(const TBatchResult& r, bool german) {
   const std::string total = std::to_string(r.Found);
   const std::string missed = std::to_string(r.Failures.size());

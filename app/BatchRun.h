@@ -62,5 +62,7 @@ TBatchResult RunBatch(const TBatchScan& scan, const TBatchOptions& options,
 
 // The message closing a run.
 std::string BatchResultMessage(const TBatchResult& result, bool german);
+// The status line once the scan has listed more folders than the bar showed.
+std::string BatchScanStatus(bool german);
 
 }  // namespace lyrivo

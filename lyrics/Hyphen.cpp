@@ -115,14 +115,18 @@ void THyphenation::ComputeHyphenValues() {
   HyphenValues[len] = 0;
 }
 
-std::string HyphenateTextWord(THyphenation& engine, std::string_view word) {
+namespace {
+
+// One word between "_": left whole once it holds a hyphen, since a second
+// run must not split the pieces of a hyphenated word again.
+std::string HyphenateOneWord(THyphenation& engine, std::string_view word) {
   const std::string bytes = Utf8ToCp1252(word);
-  if (Cp1252ToUtf8(bytes) != word) return std::string(word);
+  if (Cp1252ToUtf8(bytes) != word || bytes.find('-') != std::string::npos) return std::string(word);
   std::string out;
   out.reserve(2 * bytes.size());
   std::size_t start = 0;
   while (start <= bytes.size()) {
-    std::size_t end = bytes.find_first_of("-=", start);
+    std::size_t end = bytes.find('=', start);
     if (end == std::string::npos) end = bytes.size();
     const std::string_view piece = std::string_view(bytes).substr(start, end - start);
     std::size_t first = 0;
@@ -136,6 +140,21 @@ std::string HyphenateTextWord(THyphenation& engine, std::string_view word) {
     start = end + 1;
   }
   return Cp1252ToUtf8(out);
+}
+
+}  // namespace
+
+std::string HyphenateTextWord(THyphenation& engine, std::string_view word) {
+  std::string out;
+  out.reserve(2 * word.size());
+  std::size_t start = 0;
+  while (start <= word.size()) {
+    const std::size_t end = std::min(word.find('_', start), word.size());
+    out += HyphenateOneWord(engine, word.substr(start, end - start));
+    if (end < word.size()) out += '_';
+    start = end + 1;
+  }
+  return out;
 }
 
 }  // namespace lyrivo

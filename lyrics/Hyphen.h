@@ -50,10 +50,12 @@ class THyphenation {
   std::array<std::uint8_t, 67> HyphenValues{};
 };
 
-// A word of the editor's text (UTF-8). The pieces between hyphens ("-", or
-// "=", a hyphen inside a syllable) are hyphenated one by one, each without
-// the non-letters at its ends, so punctuation and earlier breaks stay where
-// they are. A word holding a character that Windows-1252 lacks stays as it is.
+// A word of the editor's text (UTF-8). "_" (a space inside a syllable)
+// separates words. A word that already holds "-" stays as it is, so a second
+// run changes nothing; otherwise the pieces between "=" (a hyphen inside a
+// syllable) are hyphenated one by one, each without the non-letters at its
+// ends, so punctuation stays where it is. A word holding a character that
+// Windows-1252 lacks stays as it is.
 std::string HyphenateTextWord(THyphenation& engine, std::string_view word);
 
 }  // namespace lyrivo

@@ -15,7 +15,12 @@ std::string TrimRight(const std::string& line) {
 std::string HyphenateLine(std::string line, THyphenation& engine, bool removeUnderscores) {
   line = TrimRight(line);
   const std::size_t prefix = line.find_first_not_of(' ');
-  if (removeUnderscores) std::replace(line.begin() + static_cast<std::ptrdiff_t>(prefix), line.end(), '_', ' ');
+  if (removeUnderscores) {
+    // The "_" ending a line stay: as spaces a second run would trim them.
+    const std::size_t end = line.find_last_not_of('_') + 1;
+    std::replace(line.begin() + static_cast<std::ptrdiff_t>(prefix), line.begin() + static_cast<std::ptrdiff_t>(end),
+                 '_', ' ');
+  }
   std::string out = line.substr(0, prefix);
   std::size_t i = prefix;
   while (i < line.size()) {

@@ -18,7 +18,8 @@ const char* HyphenFileName(THyphenLanguage language);
 // Lines 0 and 1 lose their trailing spaces; a line holding "_Takt" too; a
 // blank line becomes empty; any other line keeps its leading spaces, loses
 // its trailing ones and has each word hyphenated, the spaces between words
-// kept. With removeUnderscores every "_" of such a line is first a space.
+// kept. With removeUnderscores every "_" of such a line but those ending it
+// is first a space. A second run over its own result changes nothing.
 // The engine must hold a loaded pattern file.
 std::vector<std::string> HyphenateLines(const std::vector<std::string>& lines,
                                         THyphenation& engine, bool removeUnderscores);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "lyrics/LyricsEditText.h"
 #include "lyrics/RtfReader.h"
@@ -94,6 +95,35 @@ std::string LenientUtf8(std::string_view s) {
   return out;
 }
 
+// UTF-16 without a byte-order mark, as some editors save it: more than half
+// of the code units hold a NUL byte on the same side (the high byte of Latin
+// text), none is U+0000, and none is a control character but TAB, CR and LF.
+// Endianness first, then the text; nullopt when the bytes are no such text.
+std::optional<std::string> UnmarkedUtf16(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes.size() % 2 != 0) return std::nullopt;
+  const std::size_t units = bytes.size() / 2;
+  std::size_t highFirst = 0, highSecond = 0;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    if (bytes[i] == '\0' && bytes[i + 1] == '\0') return std::nullopt;
+    if (bytes[i] == '\0') ++highFirst;
+    if (bytes[i + 1] == '\0') ++highSecond;
+  }
+  bool bigEndian;
+  if (2 * highSecond > units) {
+    bigEndian = false;
+  } else if (2 * highFirst > units) {
+    bigEndian = true;
+  } else {
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < bytes.size(); i += 2) {
+    const auto high = static_cast<unsigned char>(bytes[bigEndian ? i : i + 1]);
+    const auto low = static_cast<unsigned char>(bytes[bigEndian ? i + 1 : i]);
+    if (high == 0 && low < 0x20 && low != '\t' && low != '\r' && low != '\n') return std::nullopt;
+  }
+  return FromUtf16(bytes, bigEndian);
+}
+
 void TrimTrailingControls(std::string& s) {
   while (!s.empty() && static_cast<unsigned char>(s.back()) <= 32) s.pop_back();
 }
@@ -120,6 +150,8 @@ std::string DecodeLyricsFile(std::string_view bytes) {
     text = FromUtf16(bytes.substr(2), false);
   } else if (bytes.substr(0, 2) == "\xFE\xFF") {
     text = FromUtf16(bytes.substr(2), true);
+  } else if (std::optional<std::string> utf16 = UnmarkedUtf16(bytes)) {
+    text = std::move(*utf16);
   } else if (IsStrictUtf8(bytes)) {
     text = std::string(bytes);
   } else {
@@ -148,6 +180,10 @@ TImportResult ImportLyricsBytes(std::string_view fileName, std::string_view byte
   } else {
     text = DecodeLyricsFile(bytes);
   }
+  if (text.find('\0') != std::string::npos) {
+    result.Status = TImportStatus::HoldsNul;
+    return result;
+  }
   // Only CR, LF and CRLF end a line of a file.
   std::vector<std::string> lines;
   std::string line;
@@ -167,7 +203,16 @@ TImportResult ImportLyricsBytes(std::string_view fileName, std::string_view byte
     result.Status = TImportStatus::Empty;
     return result;
   }
-  for (std::string& l : lines) l = ExpandTabs(l, 8);
+  // The editor's save refuses more; a memo of megabytes also freezes the window.
+  std::size_t editorBytes = 0;
+  for (std::string& l : lines) {
+    l = ExpandTabs(l, 8);
+    editorBytes += l.size() + 1;
+    if (editorBytes > kMaxEditorTextBytes) {
+      result.Status = TImportStatus::TooLarge;
+      return result;
+    }
+  }
   result.Status = TImportStatus::Ok;
   result.Lines = std::move(lines);
   return result;
@@ -198,6 +243,17 @@ std::string EmptyFileMessage(const std::string& fileName, bool german) {
 std::string FileTooLargeMessage(const std::string& fileName, bool german) {
   if (german) return "Die Datei " + Quoted(fileName) + "\rist zu gro\xC3\x9F - Vorgang wird abgebrochen!";
   return "The file " + Quoted(fileName) + "\ris too large - converting aborted!";
+}
+
+std::string NulBytesMessage(const std::string& fileName, bool german) {
+  if (german)
+    return "Die Datei " + Quoted(fileName) + "\renth\xC3\xA4lt Null-Bytes und ist keine Textdatei - Vorgang wird abgebrochen!";
+  return "The file " + Quoted(fileName) + "\rcontains zero bytes and is not a text file - converting aborted!";
+}
+
+std::string UnreadableTextFileMessage(const std::string& fileName, bool german) {
+  if (german) return "Die Textdatei kann nicht gelesen werden:\r" + fileName;
+  return "The text file cannot be read:\r" + fileName;
 }
 
 std::string LyricsFileText(const TSongStore& song) {

@@ -71,11 +71,12 @@ std::optional<std::string> TQtFileDialogs::ChooseFolder(QWidget* parent, const s
 }
 
 std::optional<std::string> TQtFileDialogs::OpenTextFile(QWidget* parent, const std::string& folder,
-                                                         int filterTag) {
-  QFileDialog dialog(parent, QStringLiteral(" Text-Datei öffnen"), QString::fromStdString(folder));
-  const QString text = QStringLiteral("Text Dateien (*.txt)");
-  const QString rtf = QStringLiteral("RTF Dateien (*.rtf)");
-  dialog.setNameFilters({text, rtf, QStringLiteral("Alle Dateien (*)")});
+                                                         int filterTag, bool german) {
+  QFileDialog dialog(parent, german ? QStringLiteral(" Text-Datei öffnen") : QStringLiteral(" Open text file"),
+                     QString::fromStdString(folder));
+  const QString text = german ? QStringLiteral("Text Dateien (*.txt)") : QStringLiteral("Text files (*.txt)");
+  const QString rtf = german ? QStringLiteral("RTF Dateien (*.rtf)") : QStringLiteral("RTF files (*.rtf)");
+  dialog.setNameFilters({text, rtf, german ? QStringLiteral("Alle Dateien (*)") : QStringLiteral("All files (*)")});
   dialog.selectNameFilter(filterTag == 2 ? rtf : text);
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -85,9 +86,13 @@ std::optional<std::string> TQtFileDialogs::OpenTextFile(QWidget* parent, const s
 }
 
 std::optional<std::string> TQtFileDialogs::SaveTextFile(QWidget* parent, const std::string& folder,
-                                                         const std::string& fileName) {
-  QFileDialog dialog(parent, QStringLiteral(" Datei speichern"), QString::fromStdString(folder));
-  dialog.setNameFilters({QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")});
+                                                         const std::string& fileName, bool german) {
+  QFileDialog dialog(parent, german ? QStringLiteral(" Datei speichern") : QStringLiteral(" Save file"),
+                     QString::fromStdString(folder));
+  if (german)
+    dialog.setNameFilters({QStringLiteral("Textdateien (*.txt)"), QStringLiteral("Alle Dateien (*)")});
+  else
+    dialog.setNameFilters({QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")});
   dialog.setDefaultSuffix(QStringLiteral("txt"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.selectFile(QString::fromStdString(fileName));

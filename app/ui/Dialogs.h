@@ -35,9 +35,10 @@ class IFileDialogs {
     (void)folder;
     return std::nullopt;
   }
-  // Lyrics text files: `filterTag` 1 offers text files first, 2 RTF files.
-  virtual std::optional<std::string> OpenTextFile(QWidget*, const std::string&, int) { return std::nullopt; }
-  virtual std::optional<std::string> SaveTextFile(QWidget*, const std::string&, const std::string&) {
+  // Lyrics text files: `filterTag` 1 offers text files first, 2 RTF files;
+  // titles and filters in German or English.
+  virtual std::optional<std::string> OpenTextFile(QWidget*, const std::string&, int, bool) { return std::nullopt; }
+  virtual std::optional<std::string> SaveTextFile(QWidget*, const std::string&, const std::string&, bool) {
     return std::nullopt;
   }
 };
@@ -54,9 +55,10 @@ class TQtFileDialogs final : public IFileDialogs {
   std::optional<TSaveChoice> SaveMidiFile(QWidget* parent, const std::string& folder,
                                           const std::string& fileName, int fileTypeIndex) override;
   std::optional<std::string> ChooseFolder(QWidget* parent, const std::string& folder) override;
-  std::optional<std::string> OpenTextFile(QWidget* parent, const std::string& folder, int filterTag) override;
-  std::optional<std::string> SaveTextFile(QWidget* parent, const std::string& folder,
-                                          const std::string& fileName) override;
+  std::optional<std::string> OpenTextFile(QWidget* parent, const std::string& folder, int filterTag,
+                                          bool german) override;
+  std::optional<std::string> SaveTextFile(QWidget* parent, const std::string& folder, const std::string& fileName,
+                                          bool german) override;
 };
 
 }  // namespace lyrivo

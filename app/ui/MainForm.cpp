@@ -1294,7 +1294,7 @@ void TMainForm::UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer) 
 
 void TMainForm::MMT_LoadTXTClick(int tag) {
   if (!song_.MidiFileLoaded) return;
-  const auto chosen = fileDialogs_->OpenTextFile(this, lastTextPath_, tag);
+  const auto chosen = fileDialogs_->OpenTextFile(this, lastTextPath_, tag, song_.Settings.German());
   if (!chosen) return;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   const std::string folder = FolderOf(*chosen);
@@ -1314,7 +1314,11 @@ void TMainForm::MMT_LoadTXTClick(int tag) {
     case TImportStatus::TooLarge:
       messages_->Information(this, FileTooLargeMessage(*chosen, german));
       return;
+    case TImportStatus::HoldsNul:
+      messages_->Information(this, NulBytesMessage(*chosen, german));
+      return;
     case TImportStatus::Unreadable:
+      messages_->Information(this, UnreadableTextFileMessage(*chosen, german));
       return;
   }
   textEditForm_->ShowImported(imported.Lines);
@@ -1343,7 +1347,7 @@ void TMainForm::MMT_SaveTextAsClick() {
   if (!song_.MidiFileLoaded) return;
   std::string name = NameOf(song_.MidiFileName);
   if (const auto dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
-  const auto chosen = fileDialogs_->SaveTextFile(this, lastTextPath_, name + ".txt");
+  const auto chosen = fileDialogs_->SaveTextFile(this, lastTextPath_, name + ".txt", song_.Settings.German());
   if (!chosen) return;
   if (SaveText(*chosen)) textFileName_ = *chosen;
 }

@@ -182,7 +182,7 @@ void TMultiFileForm::Btn_ProcessClick() {
 void TMultiFileForm::ScanProgress(int scanned, int listed) {
   if (listed > ProgressBar->maximum()) {
     ProgressBar->setMaximum(listed);
-    L_Status->setText(QStringLiteral("Dateien werden eingelesen ..."));
+    L_Status->setText(QString::fromStdString(BatchScanStatus(german_)));
   } else {
     ProgressBar->setValue(scanned);
   }

@@ -25,7 +25,7 @@ TEditTransposeForm::TEditTransposeForm(TMainForm& form)
   E_Transpose->setObjectName(QStringLiteral("E_Transpose"));
   E_Transpose->setRange(-kMaxTranspose, kMaxTranspose);
   E_Transpose->setGeometry(16, 34, 80, 24);
-  CB_OnlyChords = new QCheckBox(QStringLiteral("nur die Akkorde"), this);
+  CB_OnlyChords = new QCheckBox(german ? QStringLiteral("nur die Akkorde") : QStringLiteral("only chords"), this);
   CB_OnlyChords->setObjectName(QStringLiteral("CB_OnlyChords"));
   CB_OnlyChords->setGeometry(16, 64, 168, 20);
   CB_Intelligent = new QCheckBox(QStringLiteral("Intelligent"), this);

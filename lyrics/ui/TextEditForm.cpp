@@ -61,6 +61,12 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
   connect(Btn_Cancel, &QPushButton::clicked, this, &TTextEditForm::Btn_CancelClick);
   connect(Btn_Hyphenate, &QPushButton::clicked, this, &TTextEditForm::Btn_HyphenateClick);
   HyphenationForm = new THyphenationForm(main_, this);
+
+  if (!main_.Song().Settings.German()) {
+    setWindowTitle(QStringLiteral("Edit text"));
+    Btn_Cancel->setText(QStringLiteral("Cancel"));
+    Btn_Hyphenate->setText(QStringLiteral("Hyphenate"));
+  }
 }
 
 void TTextEditForm::SetMemoFont(const QFont& font) {

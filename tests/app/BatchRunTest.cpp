@@ -174,6 +174,9 @@ TEST(BatchRunTest, MessagesForNothingFoundAndCancel) {
   EXPECT_EQ(BatchResultMessage(r, false), "Task canceled!");
   EXPECT_EQ(BatchResultMessage(r, true), "Vorgang abgebrochen!");
   EXPECT_EQ(ReadAll(scan.Files[1]), before);
+
+  EXPECT_EQ(BatchScanStatus(false), "Reading files ...");
+  EXPECT_EQ(BatchScanStatus(true), "Dateien werden eingelesen ...");
 }
 
 TEST(BatchRunTest, PracticeSpeedDoesNotReachTheWrittenTempo) {

@@ -198,8 +198,13 @@ TEST(HyphenTextWord, PunctuationAndHyphensStayOutOfTheWord) {
   engine.LoadPatterns(file.Bytes());
   EXPECT_EQ(HyphenateTextWord(engine, "(banana),"), "(ba-n-a-na),");
   EXPECT_EQ(HyphenateTextWord(engine, "ba-n-a-na"), "ba-n-a-na");
-  EXPECT_EQ(HyphenateTextWord(engine, "banana-banana"), "ba-n-a-na-ba-n-a-na");
+  EXPECT_EQ(HyphenateTextWord(engine, "banana-banana"), "banana-banana") << "already hyphenated by hand";
+  EXPECT_EQ(HyphenateTextWord(engine, "banana-"), "banana-");
   EXPECT_EQ(HyphenateTextWord(engine, "banana=banana"), "ba-n-a-na=ba-n-a-na");
+  EXPECT_EQ(HyphenateTextWord(engine, "banana_banana"), "ba-n-a-na_ba-n-a-na");
+  EXPECT_EQ(HyphenateTextWord(engine, "(banana)_bana-na_banana__"), "(ba-n-a-na)_bana-na_ba-n-a-na__");
+  EXPECT_EQ(HyphenateTextWord(engine, "_banana"), "_ba-n-a-na");
+  EXPECT_EQ(HyphenateTextWord(engine, "łabana_banana"), "łabana_ba-n-a-na") << "one word without Windows-1252 form";
   EXPECT_EQ(HyphenateTextWord(engine, "\"¿banana?!\""), "\"¿ba-n-a-na?!\"");
   EXPECT_EQ(HyphenateTextWord(engine, "łabana"), "łabana") << "no Windows-1252 form";
   EXPECT_EQ(HyphenateTextWord(engine, "banana\xF0\x9F\x8E\xA4"), "banana\xF0\x9F\x8E\xA4");

@@ -18,8 +18,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-std::string Utf16(std::u16string_view text, bool bigEndian) {
-  std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+std::string Utf16(std::u16string_view text, bool bigEndian, bool mark = true) {
+  std::string out = !mark ? "" : bigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (char16_t u : text) {
     const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
     out += bigEndian ? hi : lo;
@@ -50,6 +50,11 @@ TEST(LyricsImport, TextFilesTable) {
       {"upper-case .TXT is text, even with RTF inside", "A.TXT", "{\\rtf1 x}", {"{\\rtf1 x}"}},
       {"any other extension is read as RTF", "a.Rtf", "{\\rtf1\\ansi {\\b bold}\\par line}", {"bold", "line"}},
       {"RTF chosen as text without RTF content", "a.doc", "plain\ntext", {"plain", "text"}},
+      {"UTF-16 LE without a mark", "a.txt", Utf16(u"Gr\u00FC\u00DF\r\nIt\u2019s \u20AC5", false, false),
+       {"Gr\xC3\xBC\xC3\x9F", "It's \xE2\x82\xAC" "5"}},
+      {"UTF-16 BE without a mark", "a.txt", Utf16(u"Caf\u00E9\nx", true, false), {"Caf\xC3\xA9", "x"}},
+      {"UTF-16 without a mark, RTF inside", "a.rtf", Utf16(u"{\\rtf1 A\\par B}", false, false), {"{\\rtf1 A\\par B}"}},
+      {"8-bit text padded with a NUL", "a.txt", std::string("Hello\0", 6), {"Hello"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,16 +72,68 @@ TEST(LyricsImport, EmptyLargeAndUnreadableFiles) {
   EXPECT_EQ(ImportLyricsBytes("a.rtf", "{\\rtf1 " + std::string((1u << 20) + 1, 'x') + "}").Status,
             TImportStatus::TooLarge);
   EXPECT_EQ(ImportLyricsBytes("a.rtf", "{\\rtf1 \\bin99 x}").Status, TImportStatus::Unreadable);
+  EXPECT_EQ(ImportLyricsBytes("a.rtf", "{\\rtf1 " + std::string(200000, '{') + "x").Status,
+            TImportStatus::Unreadable);
   EXPECT_EQ(ImportLyricsFile("/nonexistent/lyrics.txt").Status, TImportStatus::Unreadable);
 
   EXPECT_EQ(EmptyFileMessage("/x/a.txt", false), "The file \"/x/a.txt\"\ris empty - converting aborted!");
   EXPECT_EQ(EmptyFileMessage("/x/a.txt", true), "Die Datei \"/x/a.txt\"\rist leer - Vorgang wird abgebrochen!");
+  EXPECT_EQ(UnreadableTextFileMessage("/x/a.rtf", false), "The text file cannot be read:\r/x/a.rtf");
+  EXPECT_EQ(UnreadableTextFileMessage("/x/a.rtf", true), "Die Textdatei kann nicht gelesen werden:\r/x/a.rtf");
 
   test::TempDir dir;
   const auto path = dir.Write("Lied.TXT", "Titel\nInterpret\nla la\n");
   const auto r = ImportLyricsFile(path.string());
   ASSERT_EQ(r.Status, TImportStatus::Ok);
   EXPECT_EQ(r.Lines, (Lines{"Titel", "Interpret", "la la"}));
+}
+
+TEST(LyricsImport, TextsTheEditorWouldRefuseAreTooLarge) {
+  const std::size_t bound = kMaxEditorTextBytes;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    TImportStatus expected;
+  };
+  const Case cases[] = {
+      {"one line of 5 MB", std::string(5u << 20, 'a'), TImportStatus::TooLarge},
+      {"lines and their ends at the bound", "T\nA\n" + std::string(bound - 5, 'x'), TImportStatus::Ok},
+      {"one byte more", "T\nA\n" + std::string(bound - 4, 'x'), TImportStatus::TooLarge},
+      {"blank runs the editor thins away", std::string(2 * bound, '\n') + "a", TImportStatus::Ok},
+      {"TABs that grow past the bound", std::string(bound / 8, '\t') + "a", TImportStatus::TooLarge},
+      {"RTF text of 5 MB", "{\\rtf1 " + std::string(5u << 20, 'a') + "}", TImportStatus::TooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = ImportLyricsBytes(c.name[0] == 'R' ? "a.rtf" : "a.txt", c.bytes);
+    EXPECT_EQ(r.Status, c.expected);
+    EXPECT_EQ(r.Lines.empty(), r.Status != TImportStatus::Ok);
+  }
+}
+
+TEST(LyricsImport, TextsHoldingNulBytesAreRefused) {
+  using namespace std::string_literals;
+  const std::pair<const char*, std::string> cases[] = {
+      {"8-bit text", "Title\nArtist\nla\0la\n"s},
+      {"UTF-8 text", "Gr\xC3\xBC\xC3\x9F\0dich"s},
+      {"UTF-8 with a mark", "\xEF\xBB\xBFla\0la"s},
+      {"UTF-16 with a mark and U+0000", Utf16(u"la\0la"s, false)},
+      {"UTF-16 without a mark and U+0000", Utf16(u"la\0la"s, false, false)},
+      {"NULs on every other byte with control characters", Utf16(u"ab\x01\x02\x03", false, false)},
+      {"NULs on both sides, half each", "a\0b\0\0c\0d"s},
+      {"RTF with \\'00", "{\\rtf1 la\\'00la}"s},
+      {"RTF with \\u0", "{\\rtf1 la\\u0 la}"s},
+  };
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    const auto r = ImportLyricsBytes(name[0] == 'R' ? "a.rtf" : "a.txt", bytes);
+    EXPECT_EQ(r.Status, TImportStatus::HoldsNul);
+    EXPECT_TRUE(r.Lines.empty());
+  }
+  EXPECT_EQ(NulBytesMessage("/x/a.txt", false),
+            "The file \"/x/a.txt\"\rcontains zero bytes and is not a text file - converting aborted!");
+  EXPECT_EQ(NulBytesMessage("/x/a.txt", true),
+            "Die Datei \"/x/a.txt\"\renth\xC3\xA4lt Null-Bytes und ist keine Textdatei - Vorgang wird abgebrochen!");
 }
 
 // Title and artist lines, syllables of words and a blank line.

@@ -251,8 +251,9 @@ TEST_F(HyphenateFromEditorTest, HyphenateOpensTheWindowOnceAndOkRewritesTheMemo)
   EXPECT_EQ(form->parentWidget(), editor);
   Choose("RB_English");
   Ok();
+  // "hap-pily" was split by hand already and stays as it is.
   EXPECT_EQ(editor->MemoLines(),
-            (std::vector<std::string>{"Song", "Artist", "beau-ti-ful di-a-mond", "hap-pi-ly ba-by"}));
+            (std::vector<std::string>{"Song", "Artist", "beau-ti-ful di-a-mond", "hap-pily ba-by"}));
   EXPECT_EQ(form->Tag(), 0);
   EXPECT_EQ(editor->Tag, 1) << "the editor stays open for review";
 
@@ -260,8 +261,8 @@ TEST_F(HyphenateFromEditorTest, HyphenateOpensTheWindowOnceAndOkRewritesTheMemo)
   std::vector<std::string> texts;
   for (std::int32_t i = 4; i < main->Song().HyphenArrayElements; ++i)
     texts.push_back(main->Song().HyphenArray[static_cast<std::size_t>(i)].Text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"beau", "ti", "ful ", "di", "a", "mond", "\r", "hap", "pi",
-                                             "ly ", "ba", "by"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"beau", "ti", "ful ", "di", "a", "mond", "\r", "hap", "pily ",
+                                             "ba", "by"}));
 }
 
 TEST_F(HyphenateFromEditorTest, TheWindowClosesWithTheEditorAndNeverTouchesPositionText) {

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -9,10 +11,12 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -24,9 +28,12 @@
 #include <vector>
 
 #include "app/SettingsStore.h"
+#include "app/ui/Dialogs.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/TransposeForm.h"
 #include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
+#include "lyrics/LyricsImport.h"
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
@@ -46,18 +53,22 @@ class TextDialogs final : public IFileDialogs {
   std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string&, const std::string&, int) override {
     return std::nullopt;
   }
-  std::optional<std::string> OpenTextFile(QWidget*, const std::string& folder, int tag) override {
+  std::optional<std::string> OpenTextFile(QWidget*, const std::string& folder, int tag, bool german) override {
     Folders.push_back(folder);
     Tags.push_back(tag);
+    German.push_back(german);
     return OpenAnswer;
   }
-  std::optional<std::string> SaveTextFile(QWidget*, const std::string&, const std::string& name) override {
+  std::optional<std::string> SaveTextFile(QWidget*, const std::string&, const std::string& name,
+                                          bool german) override {
     SaveNames.push_back(name);
+    German.push_back(german);
     return SaveAnswer;
   }
   std::optional<std::string> OpenAnswer, SaveAnswer;
   std::vector<std::string> Folders, SaveNames;
   std::vector<int> Tags;
+  std::vector<bool> German;
 };
 
 // The lyric events of the lyrics track as (tick, bytes).
@@ -354,6 +365,114 @@ TEST_F(TextEditFormTest, AnEmptyTextFileGivesTheMessageAndNoEditor) {
   EXPECT_FALSE(window->EditingText());
 }
 
+TEST_F(TextEditFormTest, ImportsTheEditorCannotTakeShowAMessageAndChangeNothing) {
+  using namespace std::string_literals;
+  const auto events = LyricEvents(window->Song());
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string (*message)(const std::string&, bool);
+  };
+  const Case cases[] = {
+      {"nul.txt", "Title\nArtist\nla\0la\n"s, &NulBytesMessage},
+      {"one-line.txt", std::string(5u << 20, 'a'), &FileTooLargeMessage},
+      {"bin.rtf", "{\\rtf1 Title\\par \\bin99 x}", &UnreadableTextFileMessage},
+      {"deep.rtf", "{\\rtf1 " + std::string(200000, '{') + "x", &UnreadableTextFileMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir.Write(c.name, c.bytes);
+    dialogs.OpenAnswer = file.string();
+    boxes.Shown.clear();
+    Item("MMT_LoadTXT")->trigger();
+    ASSERT_EQ(boxes.Shown.size(), 1u);
+    EXPECT_EQ(boxes.Shown[0], c.message(file.string(), false));
+    EXPECT_EQ(editor->Tag, emClosed);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_TRUE(editor->Memo->document()->isEmpty());
+    EXPECT_FALSE(window->EditingText());
+    EXPECT_TRUE(Item("MMT_Edit")->isEnabled());
+  }
+  EXPECT_EQ(LyricEvents(window->Song()), events);
+}
+
+TEST_F(TextEditFormTest, ATextInUtf16WithoutAMarkIsDecoded) {
+  std::string bytes;
+  for (const char16_t u : std::u16string_view(u"Titel\r\nS\u00E4nger\r\nGr\u00FC\u00DFe")) {
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  dialogs.OpenAnswer = dir.Write("utf16.txt", bytes).string();
+  Item("MMT_LoadTXT")->trigger();
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(editor->MemoLines(), (Lines{"Titel", "S\xC3\xA4nger", "Gr\xC3\xBC\xC3\x9F" "e"}));
+  editor->Btn_Save->click();
+  EXPECT_EQ(window->Song().HyphenArray[2].Text, "S\xC3\xA4nger");
+  for (const auto& [tick, text] : LyricEvents(window->Song()))
+    EXPECT_EQ(text.find('\0'), std::string::npos) << tick;
+}
+
+TEST_F(TextEditFormTest, EnglishModeShowsEnglishWhereOnlyGermanTextsWereSet) {
+  EXPECT_EQ(editor->windowTitle(), "Edit text");
+  EXPECT_EQ(editor->Btn_Save->text(), "OK");
+  EXPECT_EQ(editor->Btn_Cancel->text(), "Cancel");
+  EXPECT_EQ(editor->Btn_Hyphenate->text(), "Hyphenate");
+  EXPECT_EQ(window->TransposeForm()->CB_OnlyChords->text(), "only chords");
+  // An import into the fresh editor keeps the caption.
+  dialogs.OpenAnswer = dir.Write("lyrics.txt", "T\nA\nla la\n").string();
+  Item("MMT_LoadTXT")->trigger();
+  EXPECT_EQ(editor->windowTitle(), "Edit text");
+  editor->Btn_Cancel->click();
+  dialogs.SaveAnswer.reset();
+  Item("MMT_SaveAs")->trigger();
+  EXPECT_EQ(dialogs.German, (std::vector<bool>{false, false}));
+}
+
+// Answers the next modal file dialog: keeps its title and filters and cancels it.
+struct TDialogTexts {
+  QString Title;
+  QStringList Filters;
+};
+void CancelNextFileDialog(TDialogTexts& seen) {
+  auto* timer = new QTimer();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, &seen, deadline] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* d = qobject_cast<QFileDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+    if (dialog == nullptr && std::chrono::steady_clock::now() < deadline) return;
+    if (dialog != nullptr) {
+      seen.Title = dialog->windowTitle();
+      seen.Filters = dialog->nameFilters();
+      dialog->reject();
+    }
+    timer->deleteLater();
+    timer->stop();
+  });
+  timer->start(10);
+}
+
+TEST(TextFileDialogs, TitlesAndFiltersFollowTheLanguage) {
+  TQtFileDialogs dialogs;
+  TDialogTexts seen;
+  CancelNextFileDialog(seen);
+  EXPECT_FALSE(dialogs.OpenTextFile(nullptr, "", 2, false));
+  EXPECT_EQ(seen.Title, " Open text file");
+  EXPECT_EQ(seen.Filters, (QStringList{"Text files (*.txt)", "RTF files (*.rtf)", "All files (*)"}));
+  CancelNextFileDialog(seen);
+  EXPECT_FALSE(dialogs.OpenTextFile(nullptr, "", 1, true));
+  EXPECT_EQ(seen.Title, QString::fromUtf8(" Text-Datei \xC3\xB6" "ffnen"));
+  EXPECT_EQ(seen.Filters, (QStringList{"Text Dateien (*.txt)", "RTF Dateien (*.rtf)", "Alle Dateien (*)"}));
+  CancelNextFileDialog(seen);
+  EXPECT_FALSE(dialogs.SaveTextFile(nullptr, "", "song.txt", false));
+  EXPECT_EQ(seen.Title, " Save file");
+  EXPECT_EQ(seen.Filters, (QStringList{"Text files (*.txt)", "All files (*)"}));
+  CancelNextFileDialog(seen);
+  EXPECT_FALSE(dialogs.SaveTextFile(nullptr, "", "song.txt", true));
+  EXPECT_EQ(seen.Title, " Datei speichern");
+  EXPECT_EQ(seen.Filters, (QStringList{"Textdateien (*.txt)", "Alle Dateien (*)"}));
+}
+
 TEST_F(TextEditFormTest, SaveAsksForTheTextFileNameOncePerSong) {
   const fs::path target = dir.Path() / "out.txt";
   dialogs.SaveAnswer = target.string();
@@ -372,8 +491,14 @@ TEST_F(TextEditFormTest, SaveAsksForTheTextFileNameOncePerSong) {
 TEST_F(TextEditFormTest, GermanCaptionsAndQuestion) {
   TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "de-DE");
   options.Messages = &boxes;
+  options.FileDialogs = &dialogs;
   TMainForm german(options);
+  EXPECT_EQ(german.TextEditForm()->windowTitle(), "Text bearbeiten");
+  EXPECT_EQ(german.TextEditForm()->Btn_Hyphenate->text(), "Silbentrennung");
+  EXPECT_EQ(german.TransposeForm()->CB_OnlyChords->text(), "nur die Akkorde");
   german.OpenFile(SongFile("lied.mid"));
+  german.MenuAction(QStringLiteral("MMT_LoadTXT"))->trigger();
+  EXPECT_EQ(dialogs.German, std::vector<bool>{true});
   german.MenuAction(QStringLiteral("MMT_EditMTC"))->trigger();
   EXPECT_EQ(german.TextEditForm()->windowTitle(), " Text bearbeiten mit MTC");
   german.TextEditForm()->Btn_Cancel->click();
