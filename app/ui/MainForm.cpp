@@ -879,7 +879,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
     editingText_ = false;
   } else {
     ClearSong();
-    messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German()));
+    messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German(), result.Error));
   }
   if (song_.MidiFileLoaded) UpdateRecentFiles();
   QGuiApplication::restoreOverrideCursor();

@@ -14,11 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -210,7 +212,7 @@ TEST_F(MainWindow, FailedOpenLeavesAnEmptySongAndOneMessage) {
   const std::string bad = dir.Write("Songs/broken.mid", std::string(23, 'x')).string();
   window->OpenFile(bad);
   ASSERT_EQ(boxes.Shown.size(), 1u);
-  EXPECT_EQ(boxes.Shown[0], "Error opening midi file\rbroken.mid");
+  EXPECT_EQ(boxes.Shown[0], "Error opening midi file\rbroken.mid\rError: midi file too short!");
   const TSongStore& song = window->Song();
   EXPECT_FALSE(song.MidiFileLoaded);
   EXPECT_EQ(song.NumberOfSourceTracks, 0);
@@ -226,12 +228,32 @@ TEST_F(MainWindow, FailedOpenLeavesAnEmptySongAndOneMessage) {
   EXPECT_EQ(window->LastMidifilesList().front(), (dir.Path() / "demo.mid").string());
 }
 
-TEST_F(MainWindow, GermanFailureMessage) {
-  Settings().WriteStrToIniFile(SettingsSection, "Lang", "de");
-  Make();
-  window->OpenFile((dir.Path() / "missing.mid").string());
-  ASSERT_EQ(boxes.Shown.size(), 1u);
-  EXPECT_EQ(boxes.Shown[0], "Fehler beim Öffnen des Midifiles\rmissing.mid");
+TEST_F(MainWindow, FailureMessagesSayWhy) {
+  // The reader's reason with the byte where it stopped; the system's for a
+  // file that cannot be read.
+  SmfTrack cut;
+  cut.NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End();
+  test::Bytes broken = SmfBuilder(0, 480).Track(cut).Build();
+  broken.resize(broken.size() - 3);
+  const std::string brokenFile = dir.Write("broken.mid", std::string(broken.begin(), broken.end())).string();
+  struct Case {
+    const char* lang;
+    std::string file;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"en", brokenFile, "Error opening midi file\rbroken.mid\rError in midi file! (byte 14)"},
+      {"de", brokenFile, "Fehler beim Öffnen des Midifiles\rbroken.mid\rFehler in der MidiDatei! (Byte 14)"},
+      {"de", (dir.Path() / "missing.mid").string(),
+       "Fehler beim Öffnen des Midifiles\rmissing.mid\r" + std::generic_category().message(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    Settings().WriteStrToIniFile(SettingsSection, "Lang", c.lang);
+    Make();
+    boxes.Shown.clear();
+    window->OpenFile(c.file);
+    EXPECT_EQ(boxes.Shown, std::vector<std::string>{c.shown}) << c.lang << " " << c.file;
+  }
 }
 
 TEST_F(MainWindow, RecentFilesDropMissingEntriesAndShowUpToNine) {
@@ -547,13 +569,15 @@ TEST_F(MainWindow, SaveWritesTheSongBackAndSaveAsTakesTheChosenFormat) {
   EXPECT_TRUE(boxes.Shown.empty());
 }
 
-TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysSo) {
+TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysWhy) {
   Make();
   const std::string path = CopyOf(Demo(), "demo.mid");
   window->OpenFile(path);
-  dialogs.SaveAnswer = TSaveChoice{(dir.Path() / "no such folder/x.mid").string(), 1};
+  const std::string target = (dir.Path() / "no such folder/x.mid").string();
+  dialogs.SaveAnswer = TSaveChoice{target, 2};
   window->MMF_SaveAsClick();
-  EXPECT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{"Error saving the midifile \"" + target + "\"!\r" +
+                                                  std::generic_category().message(ENOENT)});
   EXPECT_FALSE(fs::exists(dir.Path() / "no such folder/x.mid"));
   EXPECT_EQ(window->Song().MidiFileName, path);
   EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - demo.mid");
