@@ -638,13 +638,15 @@ void TMainForm::MME_TransposeClick() {
   transposeForm_->Open();
 }
 
+bool TMainForm::RefusedWhileEditing() {
+  // What the chord windows write would miss the text the editor still holds.
+  if (!editingText_) return false;
+  messages_->Information(this, Text("Please, first end the Edit mode!", "Bitte zuerst den Bearbeitungsmodus beenden!"));
+  return true;
+}
+
 void TMainForm::MMXFC_EditClick() {
-  if (!song_.MidiFileLoaded) return;
-  if (editingText_) {
-    messages_->Information(this, Text("Please, first end the Edit mode!",
-                                      "Bitte zuerst den Bearbeitungsmodus beenden!"));
-    return;
-  }
+  if (!song_.MidiFileLoaded || RefusedWhileEditing()) return;
   if (song_.LyricsOnlyLines) {
     messages_->Information(
         this, Text("The Lyrics in this midifile are synchronized line wise!\rEditing the XF chords is not possible.",
@@ -681,17 +683,21 @@ void TMainForm::MMXFC_ShowClick() {
   if (wasPlaying) ResumePlayback();
 }
 
-void TMainForm::ShowChangedLyrics() {
+void TMainForm::ShowChangedChords() {
   RedrawLyrics();
   view_.CurrentHyphen = -1;
   song_.NextHyphenIsEndOfLine = false;
   SelectHyphenAtPosition(PlayerTimePosition());
+}
+
+void TMainForm::ShowChangedLyrics() {
+  ShowChangedChords();
   editingText_ = false;
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMXFC_InsertClick() {
-  if (song_.MidiFileLoaded) importChords_->ShowForSong();
+  if (song_.MidiFileLoaded && !RefusedWhileEditing()) importChords_->ShowForSong();
 }
 
 void TMainForm::ClearChordImportPreview() { importChords_->Memo->clear(); }

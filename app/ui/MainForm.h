@@ -194,10 +194,13 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
   // The English or the German text, as the language the window runs in.
   std::string Text(const std::string& english, const std::string& german) const;
-  // After a command changed syllables or chords: the view redrawn, the
-  // highlight at the player's time, the lyrics commands as the syllables
-  // allow.
+  // After a command replaced the syllables: the view redrawn, the highlight
+  // at the player's time, the edit mode ended and the lyrics commands as the
+  // syllables allow.
   void ShowChangedLyrics();
+  // After a command changed only chords: the view redrawn and the highlight
+  // at the player's time; the lyrics commands and an edit mode stay.
+  void ShowChangedChords();
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -280,6 +283,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetEditingMenuState(int mode, bool songSaveToo);
   // Shows the refusal when the XF chords editor is open.
   bool RefusedWhileXFChordsOpen();
+  // Shows the refusal while a lyrics editor is in edit mode.
+  bool RefusedWhileEditing();
   // The display entry CurrentHyphen as an index into HyphenArray.
   std::int32_t CurrentSyllable() const;
   void RespellChords(bool toSharps);

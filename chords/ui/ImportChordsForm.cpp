@@ -212,7 +212,8 @@ void TImportChordsForm::Btn_SaveClick() {
   form_.StopForSongChange();
   InsertXFChordEvents(song, XFNewArray, form_.StartupSettings().MP11Chords);
   RereadXFChords(song);
-  form_.ShowChangedLyrics();
+  // Only the chords changed: a lyrics editor opened meanwhile keeps its edit mode.
+  form_.ShowChangedChords();
   close();
 }
 
