@@ -170,6 +170,11 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool QuerryForRules() const { return querryForRules_; }
   void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
+  // Every committed edit of the song reports here: the song then holds
+  // changes that no Save has written. Opening, freeing and saving the song
+  // clear the mark.
+  void SongEdited() { songModified_ = true; }
+  bool SongModified() const { return songModified_; }
   // An edit of the song during playback: the one stop, and Play afterwards.
   // PauseForSongChange returns whether a playback was running.
   bool PauseForSongChange();
@@ -290,7 +295,13 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void RespellChords(bool toSharps);
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
-  void EditSongAtRest(const std::function<void()>& edit, bool resume);
+  // `edit` returns whether it changed the song.
+  void EditSongAtRest(const std::function<bool()>& edit, bool resume);
+  // Before the song is replaced or the program quits: unsaved changes are
+  // saved, dropped or kept as the user answers. False: keep everything.
+  bool MayDropSong();
+  // The Save command; false when nothing was written.
+  bool SaveSong();
   void UpdateLyricsCommands();
   void UpdateRecentFiles();
   void ShowRecentFiles();
@@ -328,6 +339,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool midiDriverReady_ = false;
   bool handleDragDirectly_ = false;
   bool editingText_ = false;
+  bool songModified_ = false;
   bool querryForRules_ = false;
   std::string textFileName_;
   std::string lastTextPath_;

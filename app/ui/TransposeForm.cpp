@@ -82,7 +82,10 @@ void TEditTransposeForm::Open() {
 void TEditTransposeForm::Transpose() {
   TSongStore& song = form_.Song();
   const bool wasPlaying = form_.PauseForSongChange();
+  const std::int32_t before = song.TransposeShift;
   TransposeSong(song, E_Transpose->value(), Options());
+  // From the song as read to the song as read changes nothing.
+  if (before != 0 || song.TransposeShift != 0) form_.SongEdited();
   TXFChordsForm* chords = form_.XFChordsForm();
   if (chords->isVisible() && song.XF_Counter > 0) chords->RefillChordNames();
   if (CheckLyricsSync(song) && form_.ShowXFChords() && song.XF_Counter > 0) {

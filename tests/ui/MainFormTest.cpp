@@ -6,7 +6,10 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -25,6 +29,11 @@
 #include <vector>
 
 #include "app/SettingsStore.h"
+#include "app/ui/EditTempoForm.h"
+#include "app/ui/MultiFileForm.h"
+#include "app/ui/TransposeForm.h"
+#include "app/ui/XFInfoForm.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
@@ -581,6 +590,219 @@ TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysWhy) {
   EXPECT_FALSE(fs::exists(dir.Path() / "no such folder/x.mid"));
   EXPECT_EQ(window->Song().MidiFileName, path);
   EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - demo.mid");
+}
+
+// ---------------------------------------------------------------- unsaved changes
+
+// Edits not yet saved: every way of leaving the song asks once whether to
+// save them, and each answer does what it says.
+class UnsavedChanges : public MainWindow {
+ protected:
+  using Answer = TSaveChangesAnswer;
+
+  std::string Bytes(const std::string& path) const { return dir.Read(fs::relative(path, dir.Path()).string()); }
+
+  void Transpose(int amount) {
+    window->MME_TransposeClick();
+    window->TransposeForm()->E_Transpose->setValue(amount);
+    window->TransposeForm()->Btn_OK->click();
+  }
+
+  // a.mid opened and transposed, nothing asked or shown yet.
+  void OpenAndEditA() {
+    a = CopyOf(Demo(), "songs/a.mid");
+    b = CopyOf(Demo(), "songs/b.mid");
+    asRead = Bytes(a);
+    window->OpenChosenFile(a);
+    ASSERT_TRUE(window->Song().MidiFileLoaded);
+    EXPECT_FALSE(window->SongModified());
+    Transpose(2);
+    ASSERT_TRUE(window->SongModified());
+    ASSERT_TRUE(boxes.Asked.empty());
+    ASSERT_TRUE(boxes.Shown.empty());
+  }
+
+  void SendClose(bool* accepted = nullptr) {
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    if (accepted != nullptr) *accepted = close.isAccepted();
+  }
+
+  std::string a, b, asRead;
+};
+
+TEST_F(UnsavedChanges, EveryWayAwayFromTheSongAsksOnceAndFollowsTheAnswer) {
+  struct Way {
+    const char* What;
+    // Leaves the song; returns whether it went ahead.
+    std::function<bool()> Leave;
+  };
+  const Way ways[] = {
+      {"the open dialog",
+       [this] {
+         dialogs.OpenAnswer = b;
+         window->MMF_OpenFileClick();
+         return window->Song().MidiFileName == b;
+       }},
+      {"the same song from the recent-file list",
+       [this] {
+         EXPECT_EQ(window->LastMidifilesList().front(), a);
+         window->MMF_Midifile1Click(0);
+         return !window->SongModified();
+       }},
+      {"a dropped file",
+       [this] {
+         window->Autoload(b);
+         window->AutoloadTimerTimer();
+         return window->Song().MidiFileName == b;
+       }},
+      {"a file that fails to open",
+       [this] {
+         dialogs.OpenAnswer = dir.Write("songs/broken.mid", std::string(23, 'x')).string();
+         window->MMF_OpenFileClick();
+         return !window->Song().MidiFileLoaded;
+       }},
+      {"the batch window",
+       [this] {
+         window->MMF_MultiClick();
+         TMultiFileForm* batch = window->MultiFileForm();
+         if (batch == nullptr) return false;
+         // Closing it frees the song.
+         batch->close();
+         QApplication::processEvents();
+         return !window->Song().MidiFileLoaded;
+       }},
+      {"quitting",
+       [this] {
+         bool accepted = false;
+         SendClose(&accepted);
+         return accepted;
+       }},
+  };
+  for (const Way& way : ways) {
+    for (const Answer answer : {Answer::Cancel, Answer::Discard, Answer::Save}) {
+      SCOPED_TRACE(std::string(way.What) + ", answer " + std::to_string(static_cast<int>(answer)));
+      boxes = test::RecordingBoxes();
+      Make();
+      OpenAndEditA();
+      boxes.SaveAnswer = answer;
+      const bool wentAhead = way.Leave();
+      // One question, the save question only: Quit does not ask to exit too.
+      EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Save changes to a.mid?"});
+      EXPECT_EQ(boxes.SaveButtons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+      EXPECT_EQ(wentAhead, answer != Answer::Cancel);
+      EXPECT_EQ(Bytes(a) != asRead, answer == Answer::Save);
+      if (answer == Answer::Cancel) {
+        // Everything as it was: the edited song stays, still unsaved.
+        EXPECT_TRUE(window->Song().MidiFileLoaded);
+        EXPECT_EQ(window->Song().MidiFileName, a);
+        EXPECT_TRUE(window->SongModified());
+        EXPECT_EQ(window->TransposeForm()->E_Transpose->value(), 2);
+        EXPECT_EQ(window->MultiFileForm(), nullptr);
+        EXPECT_TRUE(boxes.Shown.empty());
+      }
+    }
+  }
+}
+
+TEST_F(UnsavedChanges, SaveThatCannotWriteKeepsTheSongAsCancelDoes) {
+  Make();
+  OpenAndEditA();
+  fs::remove_all(dir.Path() / "songs");
+  boxes.SaveAnswer = Answer::Save;
+  bool accepted = true;
+  SendClose(&accepted);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(boxes.Shown.size(), 1u);  // the writer's message
+  EXPECT_TRUE(window->Song().MidiFileLoaded);
+  EXPECT_TRUE(window->SongModified());
+}
+
+TEST_F(UnsavedChanges, OpenedAndPlayedAsksNothingAndSavedAsksNoMore) {
+  Make();
+  OpenAndEditA();
+  window->MMF_SaveClick();
+  EXPECT_FALSE(window->SongModified());
+  window->OpenChosenFile(b);
+  EXPECT_TRUE(boxes.Asked.empty());
+
+  // Playing, showing chords, respelling chords that have no accidental and a
+  // cancelled transposition change nothing of the song.
+  player.IsPlaying = true;
+  window->MMXFC_ShowClick();
+  player.IsPlaying = false;
+  window->MMXFC_ShowClick();
+  window->MMXFC_ConvertBHClick();
+  window->MMXFC_ConvertHBClick();
+  window->MME_TransposeClick();
+  window->TransposeForm()->Btn_Cancel->click();
+  EXPECT_FALSE(window->SongModified());
+  window->OpenChosenFile(a);
+  EXPECT_TRUE(boxes.Asked.empty());
+
+  // Without changes Quit asks only whether to exit, as before.
+  boxes.Answer = false;
+  SendClose();
+  EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Do you want to exit Lyrivo 3?"});
+}
+
+TEST_F(UnsavedChanges, EachKindOfEditMarksTheSong) {
+  struct Edit {
+    const char* What;
+    std::function<void()> Run;
+  };
+  const Edit edits[] = {
+      {"transpose", [this] { Transpose(-3); }},
+      {"delete the lyrics",
+       [this] {
+         boxes.Answer = true;
+         window->MMT_DeleteClick();
+       }},
+      {"tempo",
+       [this] {
+         window->MME_TempoClick();
+         window->EditTempoForm()->findChild<QSpinBox*>(QStringLiteral("E_TempoDiff"))->setValue(10);
+         window->EditTempoForm()->Btn_OKClick();
+       }},
+      {"the lyrics editor",
+       [this] {
+         window->MMT_EditClick();
+         TTextEditForm* editor = window->TextEditForm();
+         editor->Memo->setPlainText(editor->Memo->toPlainText() + "\nla la");
+         editor->Btn_SaveClick();
+       }},
+      {"the XF information header",
+       [this] {
+         window->MMXFC_XFInfoHeaderClick();
+         window->XFInfoForm()->findChild<QLineEdit*>(QStringLiteral("E_Composer"))->setText("Me");
+         window->XFInfoForm()->Btn_OKClick();
+       }},
+      {"chords respelled",
+       [this] {
+         Transpose(1);  // C becomes Db
+         window->MMF_SaveClick();
+         ASSERT_FALSE(window->SongModified());
+         window->MMXFC_ConvertBHClick();
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.What);
+    Make();
+    window->OpenChosenFile(CopyOf(Demo(), "demo.mid"));
+    ASSERT_FALSE(window->SongModified());
+    edit.Run();
+    EXPECT_TRUE(window->SongModified());
+  }
+}
+
+TEST_F(UnsavedChanges, GermanQuestion) {
+  Settings().WriteStrToIniFile(SettingsSection, "Lang", "de");
+  Make();
+  OpenAndEditA();
+  boxes.SaveAnswer = Answer::Cancel;
+  SendClose();
+  EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Änderungen an a.mid speichern?"});
+  EXPECT_EQ(boxes.SaveButtons, (std::vector<std::string>{"Speichern", "Verwerfen", "Abbrechen"}));
 }
 
 }  // namespace
