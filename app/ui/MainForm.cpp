@@ -907,6 +907,8 @@ void TMainForm::CloseSongWindows() {
   if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   if (xfInfoForm_ != nullptr) xfInfoForm_->CloseAsCancel();
   if (editTempoForm_ != nullptr) editTempoForm_->CloseAsCancel();
+  // An amount left from the last song would transpose the next one on OK.
+  if (transposeForm_ != nullptr) transposeForm_->ResetAmount();
 }
 
 void TMainForm::ClearSong() {

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "app/ui/MainForm.h"
@@ -77,6 +78,11 @@ void TEditTransposeForm::Open() {
   show();
   raise();
   Presetting = false;
+}
+
+void TEditTransposeForm::ResetAmount() {
+  const QSignalBlocker quiet(E_Transpose);
+  E_Transpose->setValue(0);
 }
 
 void TEditTransposeForm::Transpose() {
