@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -507,7 +508,7 @@ struct TReleaseDest {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-std::string Format0Message(const TSaveResult& r, const std::string& name, bool german) {
+std::string Format0Text(const TSaveResult& r, const std::string& name, bool german) {
   const std::string q = Quoted(name);
   switch (r.Stage) {
     case TSaveStage::Write:
@@ -523,7 +524,7 @@ std::string Format0Message(const TSaveResult& r, const std::string& name, bool g
   }
 }
 
-std::string Format1Message(const TSaveResult& r, const std::string& name, bool german, bool split) {
+std::string Format1Text(const TSaveResult& r, const std::string& name, bool german, bool split) {
   const std::string q = Quoted(name);
   switch (r.Stage) {
     case TSaveStage::Write:
@@ -605,7 +606,7 @@ bool SaveToFileFormat0(TSongStore& song, const std::string& NewFileName, ISongHo
   BuildFormat0(song, NewFileName);
   const TSaveResult result = SafeSaveFile(NewFileName, song.DestMidi, ops);
   if (result.Ok()) return true;
-  hooks.ShowMessage(Format0Message(result, NewFileName, song.Settings.German()));
+  hooks.ShowMessage(SaveFailureMessage(result, NewFileName, song.Settings.German(), 0, false));
   return false;
 }
 
@@ -616,14 +617,17 @@ bool SaveToFileFormat1(TSongStore& song, const std::string& NewFileName, ISongHo
   const TSaveResult result = SafeSaveFile(NewFileName, song.DestMidi, ops);
   if (result.Ok()) return true;
   hooks.ShowMessage(
-      Format1Message(result, NewFileName, song.Settings.German(), song.MidiFileFormat != 1));
+      SaveFailureMessage(result, NewFileName, song.Settings.German(), 1, song.MidiFileFormat != 1));
   return false;
 }
 
 std::string SaveFailureMessage(const TSaveResult& result, const std::string& NewFileName,
                                bool german, int format, bool split) {
-  return format == 0 ? Format0Message(result, NewFileName, german)
-                     : Format1Message(result, NewFileName, german, split);
+  std::string text = format == 0 ? Format0Text(result, NewFileName, german)
+                                 : Format1Text(result, NewFileName, german, split);
+  // The system's own words for what went wrong, on a line of their own.
+  if (result.Error != 0) text += "\r" + std::generic_category().message(result.Error);
+  return text;
 }
 
 }  // namespace lyrivo

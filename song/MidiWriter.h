@@ -58,7 +58,8 @@ bool SaveToFileFormat1(TSongStore& song, const std::string& NewFileName, ISongHo
                        IFileOps& ops = PosixFileOps());
 
 // What a failed save shows: `format` is the written format, `split` whether a
-// format-1 file was split from a song read in another format.
+// format-1 file was split from a song read in another format. The system's
+// text for the error follows on a line of its own.
 std::string SaveFailureMessage(const TSaveResult& result, const std::string& NewFileName,
                                bool german, int format, bool split);
 

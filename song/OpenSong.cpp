@@ -1,10 +1,15 @@
 #include "song/OpenSong.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <stdexcept>
+#include <system_error>
 
 #include "song/Lyrics.h"
 #include "song/MidiReader.h"
@@ -19,19 +24,42 @@ EMidiError TooShort(bool german) {
   return EMidiError(german ? "Fehler in der Mididatei: Datei zu kurz!" : "Error: midi file too short!");
 }
 
+// A file that cannot be opened or read fails with the system's text for it.
+[[noreturn]] void FileError(int error) { throw std::runtime_error(std::generic_category().message(error)); }
+
 AByte ReadWholeFile(const std::string& path, bool german) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("Cannot open " + path);
-  const std::streamoff size = in.tellg();
-  if (size < 0) throw std::runtime_error("Cannot read " + path);
-  if (size < 24) throw TooShort(german);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FileError(errno);
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) FileError(errno);
+  if (S_ISDIR(st.st_mode)) FileError(EISDIR);
+  if (st.st_size < 24) throw TooShort(german);
   // Positions and the reader's cursor are 32-bit.
-  if (size > std::numeric_limits<std::int32_t>::max())
+  if (st.st_size > std::numeric_limits<std::int32_t>::max())
     throw EMidiError(german ? "Fehler in der Mididatei!" : "Error in midi file!");
-  AByte data(static_cast<std::size_t>(size));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(data.data()), size)) throw std::runtime_error("Cannot read " + path);
+  AByte data(static_cast<std::size_t>(st.st_size));
+  std::size_t got = 0;
+  while (got < data.size()) {
+    const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) FileError(errno);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  // A file that shrank while it was read is read as it now stands.
+  data.resize(got);
   return data;
+}
+
+// What the user reads under the failure message: the reader's own text, with
+// the byte offset where it stopped.
+std::string FailureReason(const EMidiError& e, bool german) {
+  if (e.Offset < 0) return e.what();
+  return std::string(e.what()) + (german ? " (Byte " : " (byte ") + std::to_string(e.Offset) + ")";
 }
 
 // Entries the file left without a position: a default first entry, and
@@ -145,9 +173,14 @@ void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloade
 TOpenSongResult Open(TSongStore& song, const std::string& fileToOpen, AByte* preloaded,
                      const IVoiceNames& voices, ISongHooks& hooks) {
   song.LastHiddenNote = nullptr;
+  const bool german = song.Settings.German();
   try {
     RunOpening(song, fileToOpen, preloaded, voices, hooks);
     return {true, {}};
+  } catch (const EMidiError& e) {
+    ResetToEmptySong(song);
+    AByte().swap(song.SourceData);
+    return {false, FailureReason(e, german)};
   } catch (const std::exception& e) {
     ResetToEmptySong(song);
     AByte().swap(song.SourceData);
@@ -171,10 +204,11 @@ TOpenSongResult OpenSongData(TSongStore& song, const std::string& fileToOpen, AB
   return Open(song, fileToOpen, &data, voices, hooks);
 }
 
-std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german) {
+std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german, const std::string& reason) {
   const std::string name = std::filesystem::path(fileToOpen).filename().string();
   std::string text = german ? "Fehler beim \xC3\x96" "ffnen des Midifiles\r" : "Error opening midi file\r";
   text.append(name);
+  if (!reason.empty()) text.append("\r").append(reason);
   return text;
 }
 

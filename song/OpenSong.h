@@ -7,7 +7,7 @@
 // they are written back as lyric events (the chord layout may add
 // placeholder syllables that must be written too). Afterwards the window
 // enables its menus, sets its title and recent-file list on success, or shows
-// OpenSongErrorMessage on failure.
+// OpenSongErrorMessage with the result's reason on failure.
 #pragma once
 
 #include <string>
@@ -20,7 +20,9 @@ namespace lyrivo {
 
 struct TOpenSongResult {
   bool Loaded = false;
-  std::string Error;  // the failure's own text, for logs; the user never sees it
+  // Why it failed: the reader's text with the byte offset where it stopped,
+  // or the system's text for a file that cannot be read.
+  std::string Error;
 };
 
 // Replaces the song in `song` with the file `fileToOpen` (a full path): reads
@@ -44,7 +46,8 @@ TOpenSongResult OpenSongData(TSongStore& song, const std::string& fileToOpen, AB
 void FixUpSyllables(TSongStore& song);
 
 // "Error opening midi file" (German "Fehler beim Öffnen des Midifiles"), a
-// carriage return and the file name without its folder.
-std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german);
+// carriage return and the file name without its folder; a reason follows on a
+// line of its own.
+std::string OpenSongErrorMessage(const std::string& fileToOpen, bool german, const std::string& reason = {});
 
 }  // namespace lyrivo

@@ -11,9 +11,9 @@
 
 namespace lyrivo {
 
-// Raised by the MIDI file reader and writers. The opening sequence never shows
-// its text; it is kept for logs and tests. `Offset` is the byte offset of the
-// failure in the file being read, -1 when it does not apply.
+// Raised by the MIDI file reader and writers. A failed opening shows its text
+// with the offset as the reason. `Offset` is the byte offset of the failure in
+// the file being read, -1 when it does not apply.
 class EMidiError : public std::runtime_error {
  public:
   explicit EMidiError(const std::string& text, std::int64_t offset = -1)

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,26 @@ bool TQtMessageBoxes::YesNo(QWidget* parent, const std::string& text) {
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setTextFormat(Qt::PlainText);
   return box.exec() == QMessageBox::Yes;
+}
+
+TSaveChangesAnswer TQtMessageBoxes::SaveDiscardCancel(QWidget* parent, const std::string& text,
+                                                      const TSaveChangesButtons& buttons) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Lyrivo 3"), Shown(text),
+                  QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.button(QMessageBox::Save)->setText(QString::fromStdString(buttons.Save));
+  box.button(QMessageBox::Discard)->setText(QString::fromStdString(buttons.Discard));
+  box.button(QMessageBox::Cancel)->setText(QString::fromStdString(buttons.Cancel));
+  box.setDefaultButton(QMessageBox::Save);
+  box.setEscapeButton(QMessageBox::Cancel);
+  switch (box.exec()) {
+    case QMessageBox::Save:
+      return TSaveChangesAnswer::Save;
+    case QMessageBox::Discard:
+      return TSaveChangesAnswer::Discard;
+    default:
+      return TSaveChangesAnswer::Cancel;
+  }
 }
 
 std::optional<std::string> TQtFileDialogs::OpenMidiFile(QWidget* parent,

@@ -9,12 +9,22 @@ class QWidget;
 
 namespace lyrivo {
 
+enum class TSaveChangesAnswer { Save, Discard, Cancel };
+
+// The captions of the three answers, in the window's language.
+struct TSaveChangesButtons {
+  std::string Save, Discard, Cancel;
+};
+
 class IMessageBoxes {
  public:
   virtual ~IMessageBoxes() = default;
   // Texts may hold "\r" line breaks.
   virtual void Information(QWidget* parent, const std::string& text) = 0;
   virtual bool YesNo(QWidget* parent, const std::string& text) = 0;
+  // Asked before unsaved changes would be lost; closing the box is Cancel.
+  virtual TSaveChangesAnswer SaveDiscardCancel(QWidget* parent, const std::string& text,
+                                               const TSaveChangesButtons& buttons) = 0;
 };
 
 struct TSaveChoice {
@@ -47,6 +57,8 @@ class TQtMessageBoxes final : public IMessageBoxes {
  public:
   void Information(QWidget* parent, const std::string& text) override;
   bool YesNo(QWidget* parent, const std::string& text) override;
+  TSaveChangesAnswer SaveDiscardCancel(QWidget* parent, const std::string& text,
+                                       const TSaveChangesButtons& buttons) override;
 };
 
 class TQtFileDialogs final : public IFileDialogs {

@@ -303,11 +303,14 @@ void TMainForm::FormCreate() {
   view_.LyricsLineLength.clear();  // no layout has run yet
 
   const bool german = song_.Settings.German();
-  xfInfoForm_ = new TXFInfoForm(this, german, [this] { return TodayText(); });
+  xfInfoForm_ = new TXFInfoForm(this, german, [this] { return TodayText(); }, [this] { SongEdited(); });
   TEditTempoForm::THost tempoHost;
   tempoHost.StopPlayer = [this] { StopForSongChange(); };
   tempoHost.SetTransposeEnabled = [this](bool on) { SetCommandEnabled("MME_Transpose", on); };
-  tempoHost.OffsetApplied = [this] { view_.CurrentHyphen = 0; };
+  tempoHost.OffsetApplied = [this] {
+    view_.CurrentHyphen = 0;
+    SongEdited();
+  };
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
   textEditForm_ = new TTextEditForm(*this);
   importChords_ = new TImportChordsForm(*this, this);
@@ -638,13 +641,15 @@ void TMainForm::MME_TransposeClick() {
   transposeForm_->Open();
 }
 
+bool TMainForm::RefusedWhileEditing() {
+  // What the chord windows write would miss the text the editor still holds.
+  if (!editingText_) return false;
+  messages_->Information(this, Text("Please, first end the Edit mode!", "Bitte zuerst den Bearbeitungsmodus beenden!"));
+  return true;
+}
+
 void TMainForm::MMXFC_EditClick() {
-  if (!song_.MidiFileLoaded) return;
-  if (editingText_) {
-    messages_->Information(this, Text("Please, first end the Edit mode!",
-                                      "Bitte zuerst den Bearbeitungsmodus beenden!"));
-    return;
-  }
+  if (!song_.MidiFileLoaded || RefusedWhileEditing()) return;
   if (song_.LyricsOnlyLines) {
     messages_->Information(
         this, Text("The Lyrics in this midifile are synchronized line wise!\rEditing the XF chords is not possible.",
@@ -662,7 +667,7 @@ void TMainForm::MMXFC_EditMTCClick() {
 void TMainForm::RespellChords(bool toSharps) {
   if (!song_.MidiFileLoaded || song_.XF_Counter <= 0) return;
   const bool wasPlaying = PauseForSongChange();
-  RespellXFChords(song_, toSharps);
+  if (RespellXFChords(song_, toSharps) > 0) SongEdited();
   RedrawLyrics();
   SelectHyphenAtPosition(PlayerTimePosition());
   if (wasPlaying) ResumePlayback();
@@ -681,17 +686,21 @@ void TMainForm::MMXFC_ShowClick() {
   if (wasPlaying) ResumePlayback();
 }
 
-void TMainForm::ShowChangedLyrics() {
+void TMainForm::ShowChangedChords() {
   RedrawLyrics();
   view_.CurrentHyphen = -1;
   song_.NextHyphenIsEndOfLine = false;
   SelectHyphenAtPosition(PlayerTimePosition());
+}
+
+void TMainForm::ShowChangedLyrics() {
+  ShowChangedChords();
   editingText_ = false;
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMXFC_InsertClick() {
-  if (song_.MidiFileLoaded) importChords_->ShowForSong();
+  if (song_.MidiFileLoaded && !RefusedWhileEditing()) importChords_->ShowForSong();
 }
 
 void TMainForm::ClearChordImportPreview() { importChords_->Memo->clear(); }
@@ -762,10 +771,10 @@ void TMainForm::SetResumeAfterSongChange(std::function<void()> resume) {
   resumeAfterSongChange_ = std::move(resume);
 }
 
-void TMainForm::EditSongAtRest(const std::function<void()>& edit, bool resume) {
+void TMainForm::EditSongAtRest(const std::function<bool()>& edit, bool resume) {
   const bool playing = Playing();
   StopBeforeOpening();
-  edit();
+  if (edit()) SongEdited();
   if (playing && resume) ResumePlayback();
 }
 
@@ -779,33 +788,38 @@ void TMainForm::UpdateLyricsCommands() {
 }
 
 void TMainForm::WriteBackTaps() {
-  lyrivo::WriteBackTappedTimes(song_, *this);
+  if (lyrivo::WriteBackTappedTimes(song_, *this)) SongEdited();
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMT_AssignHyphensClick() {
   if (song_.HyphenArrayElements <= 0) return;
-  EditSongAtRest([this] { AssignHyphensToNotes(song_, *this); }, true);
+  EditSongAtRest([this] { return AssignHyphensToNotes(song_, *this); }, true);
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMT_HideNoteClick() {
   if (song_.HyphenArrayElements <= 0) return;
   const std::int32_t at = PlayerTimePosition();
-  EditSongAtRest([this, at] { HideNoteAt(song_, *this, at); }, true);
+  EditSongAtRest([this, at] { return HideNoteAt(song_, *this, at); }, true);
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMT_UndoHideNoteClick() {
   if (song_.HyphenArrayElements <= 0 || song_.LastHiddenNote == nullptr) return;
-  EditSongAtRest([this] { UndoHideNote(song_, *this); }, true);
+  EditSongAtRest([this] { return UndoHideNote(song_, *this); }, true);
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMT_QuantizeClick() {
   if (song_.HyphenArrayElements <= 0) return;
   bool done = false;
-  EditSongAtRest([this, &done] { done = QuantizeLyrics(song_, *this, stored_.QuantizeFactor); }, false);
+  EditSongAtRest(
+      [this, &done] {
+        done = QuantizeLyrics(song_, *this, stored_.QuantizeFactor);
+        return done;
+      },
+      false);
   // Without a baseline an undo would throw the positions away.
   if (done) SetCommandEnabled("MMT_UndoQuantize", true);
   UpdateLyricsCommands();
@@ -814,7 +828,7 @@ void TMainForm::MMT_QuantizeClick() {
 void TMainForm::MMT_UndoQuantizeClick() {
   if (song_.HyphenArrayElements <= 0) return;
   SetCommandEnabled("MMT_UndoQuantize", false);
-  EditSongAtRest([this] { UndoQuantizeLyrics(song_, *this); }, false);
+  EditSongAtRest([this] { return UndoQuantizeLyrics(song_, *this); }, false);
   UpdateLyricsCommands();
 }
 
@@ -823,7 +837,7 @@ void TMainForm::MMT_MoveClick() {
   TLyricsMoveForm form(this, !song_.Settings.German());
   if (form.exec() != QDialog::Accepted) return;
   const std::int32_t ms = form.E_LyricsMove->value();
-  EditSongAtRest([this, ms] { MoveLyrics(song_, *this, ms); }, false);
+  EditSongAtRest([this, ms] { return MoveLyrics(song_, *this, ms); }, false);
   UpdateLyricsCommands();
 }
 
@@ -845,7 +859,7 @@ void TMainForm::MMT_ExtractPunctuationClick() {
 void TMainForm::MMT_DeleteClick() {
   if (song_.HyphenArrayElements <= 0) return;
   if (!messages_->YesNo(this, Text("Delete the lyrics?", "Sollen die Lyrics entfernt werden?"))) return;
-  EditSongAtRest([this] { DeleteAllLyrics(song_, *this); }, true);
+  EditSongAtRest([this] { return DeleteAllLyrics(song_, *this); }, true);
   ClearChordImportPreview();
   UpdateLyricsCommands();
 }
@@ -859,6 +873,8 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   // Every window that shows the song closes.
   CloseSongWindows();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
+  // The song as read, or none at all: nothing is unsaved.
+  songModified_ = false;
   if (result.Loaded) {
     SetSongMenusEnabled(true);
     setWindowTitle(QString::fromStdString(std::string(kTitle) + " - " + NameOf(FileToOpen)));
@@ -879,7 +895,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
     editingText_ = false;
   } else {
     ClearSong();
-    messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German()));
+    messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German(), result.Error));
   }
   if (song_.MidiFileLoaded) UpdateRecentFiles();
   QGuiApplication::restoreOverrideCursor();
@@ -891,6 +907,8 @@ void TMainForm::CloseSongWindows() {
   if (textEditForm_ != nullptr && textEditForm_->Tag != emClosed) textEditForm_->Btn_CancelClick();
   if (xfInfoForm_ != nullptr) xfInfoForm_->CloseAsCancel();
   if (editTempoForm_ != nullptr) editTempoForm_->CloseAsCancel();
+  // An amount left from the last song would transpose the next one on OK.
+  if (transposeForm_ != nullptr) transposeForm_->ResetAmount();
 }
 
 void TMainForm::ClearSong() {
@@ -898,6 +916,7 @@ void TMainForm::ClearSong() {
   // the menus as at start-up.
   CloseSongWindows();
   ResetToEmptySong(song_);
+  songModified_ = false;
   hyphensOnlyMemo_.clear();
   ShowNoLyrics(song_, view_);
   ApplyDisplayText();
@@ -929,7 +948,26 @@ void TMainForm::StopBeforeOpening() {
   }
 }
 
+bool TMainForm::MayDropSong() {
+  if (!song_.MidiFileLoaded || !songModified_) return true;
+  const std::string name = NameOf(song_.MidiFileName);
+  const TSaveChangesButtons buttons{Text("Save", "Speichern"), Text("Discard", "Verwerfen"),
+                                    Text("Cancel", "Abbrechen")};
+  switch (messages_->SaveDiscardCancel(
+      this, Text("Save changes to " + name + "?", "Änderungen an " + name + " speichern?"), buttons)) {
+    case TSaveChangesAnswer::Save:
+      // A save that did not write keeps the song, as Cancel does.
+      return SaveSong();
+    case TSaveChangesAnswer::Discard:
+      return true;
+    case TSaveChangesAnswer::Cancel:
+      break;
+  }
+  return false;
+}
+
 void TMainForm::OpenChosenFile(const std::string& chosen) {
+  if (!MayDropSong()) return;
   // The recent-file list and the folder must work from any working folder;
   // the name keeps its case.
   std::error_code error;
@@ -1024,9 +1062,11 @@ void TMainForm::dropEvent(QDropEvent* event) {
 
 // ---------------------------------------------------------------- saving
 
-void TMainForm::MMF_SaveClick() {
-  if (!song_.MidiFileLoaded) return;
-  SaveAs(song_.MidiFileName, song_.MidiFileFormat == 0 ? 1 : 2);
+void TMainForm::MMF_SaveClick() { SaveSong(); }
+
+bool TMainForm::SaveSong() {
+  if (!song_.MidiFileLoaded) return false;
+  return SaveAs(song_.MidiFileName, song_.MidiFileFormat == 0 ? 1 : 2);
 }
 
 void TMainForm::MMF_SaveAsClick() {
@@ -1056,6 +1096,7 @@ bool TMainForm::SaveAs(const std::string& fileName, int fileTypeIndex) {
                                      "\r" + NameOf(fileName));
   }
   QGuiApplication::restoreOverrideCursor();
+  if (ok) songModified_ = false;
   return ok;
 }
 
@@ -1077,6 +1118,8 @@ TMultiFileForm* TMainForm::MultiFileForm() const {
 
 void TMainForm::MMF_MultiClick() {
   if (MultiFileForm() != nullptr) return;
+  // The batch window frees the song when it runs or closes.
+  if (!MayDropSong()) return;
   auto* form = new TMultiFileForm(*this);
   multiFileForm_ = form;
   form->show();
@@ -1360,7 +1403,10 @@ bool TMainForm::FormCloseQuery() {
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
     return false;
   }
-  if (song_.MidiFileLoaded) {
+  if (song_.MidiFileLoaded && songModified_) {
+    // The one question of this close: answered, the program quits.
+    if (!MayDropSong()) return false;
+  } else if (song_.MidiFileLoaded) {
     const std::string title = kTitle;
     const std::string question =
         Text("Do you want to exit " + title + "?", "Wollen Sie den " + title + " beenden?");

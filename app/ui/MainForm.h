@@ -170,6 +170,11 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool QuerryForRules() const { return querryForRules_; }
   void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
+  // Every committed edit of the song reports here: the song then holds
+  // changes that no Save has written. Opening, freeing and saving the song
+  // clear the mark.
+  void SongEdited() { songModified_ = true; }
+  bool SongModified() const { return songModified_; }
   // An edit of the song during playback: the one stop, and Play afterwards.
   // PauseForSongChange returns whether a playback was running.
   bool PauseForSongChange();
@@ -194,10 +199,13 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
   // The English or the German text, as the language the window runs in.
   std::string Text(const std::string& english, const std::string& german) const;
-  // After a command changed syllables or chords: the view redrawn, the
-  // highlight at the player's time, the lyrics commands as the syllables
-  // allow.
+  // After a command replaced the syllables: the view redrawn, the highlight
+  // at the player's time, the edit mode ended and the lyrics commands as the
+  // syllables allow.
   void ShowChangedLyrics();
+  // After a command changed only chords: the view redrawn and the highlight
+  // at the player's time; the lyrics commands and an edit mode stay.
+  void ShowChangedChords();
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -280,12 +288,20 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void SetEditingMenuState(int mode, bool songSaveToo);
   // Shows the refusal when the XF chords editor is open.
   bool RefusedWhileXFChordsOpen();
+  // Shows the refusal while a lyrics editor is in edit mode.
+  bool RefusedWhileEditing();
   // The display entry CurrentHyphen as an index into HyphenArray.
   std::int32_t CurrentSyllable() const;
   void RespellChords(bool toSharps);
   void RememberFolder(const std::string& fileName);
   void StopBeforeOpening();
-  void EditSongAtRest(const std::function<void()>& edit, bool resume);
+  // `edit` returns whether it changed the song.
+  void EditSongAtRest(const std::function<bool()>& edit, bool resume);
+  // Before the song is replaced or the program quits: unsaved changes are
+  // saved, dropped or kept as the user answers. False: keep everything.
+  bool MayDropSong();
+  // The Save command; false when nothing was written.
+  bool SaveSong();
   void UpdateLyricsCommands();
   void UpdateRecentFiles();
   void ShowRecentFiles();
@@ -323,6 +339,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool midiDriverReady_ = false;
   bool handleDragDirectly_ = false;
   bool editingText_ = false;
+  bool songModified_ = false;
   bool querryForRules_ = false;
   std::string textFileName_;
   std::string lastTextPath_;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "app/ui/MainForm.h"
@@ -79,10 +80,18 @@ void TEditTransposeForm::Open() {
   Presetting = false;
 }
 
+void TEditTransposeForm::ResetAmount() {
+  const QSignalBlocker quiet(E_Transpose);
+  E_Transpose->setValue(0);
+}
+
 void TEditTransposeForm::Transpose() {
   TSongStore& song = form_.Song();
   const bool wasPlaying = form_.PauseForSongChange();
+  const std::int32_t before = song.TransposeShift;
   TransposeSong(song, E_Transpose->value(), Options());
+  // From the song as read to the song as read changes nothing.
+  if (before != 0 || song.TransposeShift != 0) form_.SongEdited();
   TXFChordsForm* chords = form_.XFChordsForm();
   if (chords->isVisible() && song.XF_Counter > 0) chords->RefillChordNames();
   if (CheckLyricsSync(song) && form_.ShowXFChords() && song.XF_Counter > 0) {

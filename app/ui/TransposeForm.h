@@ -28,6 +28,9 @@ class TEditTransposeForm final : public QWidget {
   int Tag() const { return tag_; }
   // The options the controls stand for.
   TTransposeOptions Options() const;
+  // Another song (or none) replaces the one the amount was set for: the
+  // amount becomes 0 without transposing anything.
+  void ResetAmount();
 
   void E_TransposeChange();
   void CB_IntelligentChange();

@@ -25,9 +25,11 @@ class THeaderTextValidator final : public QValidator {
 
 }  // namespace
 
-TXFInfoForm::TXFInfoForm(QWidget* parent, bool german, std::function<std::string()> today)
+TXFInfoForm::TXFInfoForm(QWidget* parent, bool german, std::function<std::string()> today,
+                         std::function<void()> edited)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      today_(std::move(today)) {
+      today_(std::move(today)),
+      edited_(std::move(edited)) {
   setObjectName(QStringLiteral("XFInfoForm"));
   setWindowTitle(QStringLiteral(" XF Information Header"));
   setModal(false);
@@ -108,7 +110,10 @@ void TXFInfoForm::Btn_DeleteClick() {
 }
 
 void TXFInfoForm::Btn_OKClick() {
-  if (madeSomeChanges_ && song_ != nullptr) ApplyXFInfoHeader(*song_, Fields(), today_());
+  if (madeSomeChanges_ && song_ != nullptr) {
+    ApplyXFInfoHeader(*song_, Fields(), today_());
+    if (edited_) edited_();
+  }
   CloseAsCancel();
 }
 

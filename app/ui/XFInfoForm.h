@@ -19,8 +19,9 @@ class TXFInfoForm final : public QDialog {
   Q_OBJECT
 
  public:
-  // `today` gives the header's date text when OK rebuilds the header.
-  TXFInfoForm(QWidget* parent, bool german, std::function<std::string()> today);
+  // `today` gives the header's date text when OK rebuilds the header;
+  // `edited` runs once OK has changed the song.
+  TXFInfoForm(QWidget* parent, bool german, std::function<std::string()> today, std::function<void()> edited);
 
   // Fills the edits from the song and shows the window.
   void Open(TSongStore& song);
@@ -45,6 +46,7 @@ class TXFInfoForm final : public QDialog {
   QLineEdit* AddRow(const char* labelName, const char* editName, const QString& text, int row);
 
   std::function<std::string()> today_;
+  std::function<void()> edited_;
   TSongStore* song_ = nullptr;
   int tag_ = 0;
   bool madeSomeChanges_ = false;

@@ -198,6 +198,7 @@ bool TImportChordsForm::InsertSupportingLyrics() {
   form_.StopForSongChange();
   TSongStore& song = form_.Song();
   if (!MakeSupportingLyrics(song)) return false;
+  form_.SongEdited();
   form_.ShowChangedLyrics();
   InsertLyrics(song, form_);
   return true;
@@ -212,7 +213,9 @@ void TImportChordsForm::Btn_SaveClick() {
   form_.StopForSongChange();
   InsertXFChordEvents(song, XFNewArray, form_.StartupSettings().MP11Chords);
   RereadXFChords(song);
-  form_.ShowChangedLyrics();
+  form_.SongEdited();
+  // Only the chords changed: a lyrics editor opened meanwhile keeps its edit mode.
+  form_.ShowChangedChords();
   close();
 }
 

@@ -154,6 +154,7 @@ void TXFChordsForm::Btn_SaveClick() {
   if (parse.Outcome == TXFChordsParse::Write) {
     form_.PauseForSongChange();
     WriteXFChords(song, parse.Chords, form_.MP11Chords());
+    form_.SongEdited();
     form_.RedrawLyrics();
     form_.SelectHyphenAtPosition(form_.PlayerTimePosition());
   }

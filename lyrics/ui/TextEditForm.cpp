@@ -156,8 +156,11 @@ void TTextEditForm::Btn_SaveClick() {
     if (!result.Message.empty()) main_.Messages().Information(this, result.Message);
     return;
   }
-  // The chord import's preview shows the old lyrics under its chords.
-  if (result.Status == TEditSaveStatus::Saved) main_.ClearChordImportPreview();
+  if (result.Status == TEditSaveStatus::Saved) {
+    main_.SongEdited();
+    // The chord import's preview shows the old lyrics under its chords.
+    main_.ClearChordImportPreview();
+  }
   main_.EndEditing();
   Close();
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "song/MidiWriter.h"
@@ -151,6 +152,9 @@ TEST_F(WriterSaveTest, FailedSaveShowsTheWritersMessageAndKeepsTheOriginal) {
     expected.replace(expected.find("{P}"), 3, target_);
     if (const auto n = expected.find("{N}"); n != std::string::npos)
       expected.replace(n, 3, std::to_string(ImageSize(c.writer, song, target_)));
+    // The system's reason follows on its own line.
+    const int error = c.step == FailingOps::FailOpen ? EACCES : c.step == FailingOps::FailWrite ? EIO : ENOSPC;
+    expected += "\r" + std::generic_category().message(error);
 
     MessageHooks hooks;
     FailingOps ops(c.step);
@@ -168,8 +172,8 @@ TEST_F(WriterSaveTest, MissingFolderIsReportedNotThrown) {
   MessageHooks hooks;
   const std::string path = (folder_ / "gone" / "Song.mid").string();
   EXPECT_FALSE(SaveToFileFormat0(song, path, hooks));
-  EXPECT_EQ(hooks.Messages,
-            std::vector<std::string>{"Error rewriting the midifile \"" + path + "\"!"});
+  EXPECT_EQ(hooks.Messages, std::vector<std::string>{"Error rewriting the midifile \"" + path + "\"!\r" +
+                                                     std::generic_category().message(ENOENT)});
 }
 
 TEST_F(WriterSaveTest, CodingErrorReachesTheCallerAndWritesNothing) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "song/Lyrics.h"
@@ -202,21 +204,20 @@ TEST_F(OpenSongTest, EveryFailureLeavesAnEmptySong) {
     bool write;
     std::string error;
   };
+  // The reason names where the reader stopped, or what the system said.
   const std::vector<Case> cases = {
       {"short.mid", Bytes(good.begin(), good.begin() + 23), true, "Error: midi file too short!"},
-      {"cut.mid", cutTrack, true, ""},
-      {"text.mid", test::BytesOf("This is not a MIDI file, only text."), true, ""},
-      {"missing.mid", {}, false, ""},
+      {"cut.mid", cutTrack, true, "Error in midi file! (byte 14)"},
+      {"text.mid", test::BytesOf("This is not a MIDI file, only text."), true,
+       "Error in MidiDateiHeader - 1! (byte 0)"},
+      {"missing.mid", {}, false, std::generic_category().message(ENOENT)},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(Open(good, "good.mid").Loaded);
     const std::string path = c.write ? dir.Write(c.name, AsString(c.bytes)).string() : dir.File(c.name).string();
     const auto result = OpenSong(song, path, voices, hooks);
     EXPECT_FALSE(result.Loaded) << c.name;
-    EXPECT_FALSE(result.Error.empty()) << c.name;
-    if (!c.error.empty()) {
-      EXPECT_EQ(result.Error, c.error);
-    }
+    EXPECT_EQ(result.Error, c.error) << c.name;
     EXPECT_FALSE(song.MidiFileLoaded) << c.name;
     EXPECT_EQ(song.NumberOfSourceTracks, 0) << c.name;
     ASSERT_EQ(song.MidiTrack.size(), 1u) << c.name;
@@ -228,16 +229,19 @@ TEST_F(OpenSongTest, EveryFailureLeavesAnEmptySong) {
   }
 }
 
-TEST_F(OpenSongTest, ShortFileTextFollowsTheLanguage) {
+TEST_F(OpenSongTest, FailureTextsFollowTheLanguage) {
   song.Settings.CurrLanguage = "Deutsch";
-  const auto result = Open(Bytes(23, 0));
-  EXPECT_EQ(result.Error, "Fehler in der Mididatei: Datei zu kurz!");
+  EXPECT_EQ(Open(Bytes(23, 0)).Error, "Fehler in der Mididatei: Datei zu kurz!");
+  const Bytes good = KaraokeSong();
+  EXPECT_EQ(Open(Bytes(good.begin(), good.begin() + 24)).Error, "Fehler in der MidiDatei! (Byte 14)");
 }
 
-TEST(OpenSongErrorMessage, NamesTheFileWithoutItsFolder) {
+TEST(OpenSongErrorMessage, NamesTheFileWithoutItsFolderAndTheReasonBelow) {
   EXPECT_EQ(OpenSongErrorMessage("/home/me/Songs/My Song.mid", false), "Error opening midi file\rMy Song.mid");
   EXPECT_EQ(OpenSongErrorMessage("/home/me/Songs/My Song.mid", true),
             "Fehler beim \xC3\x96" "ffnen des Midifiles\rMy Song.mid");
+  EXPECT_EQ(OpenSongErrorMessage("/x/a.mid", false, "Error in midi file! (byte 14)"),
+            "Error opening midi file\ra.mid\rError in midi file! (byte 14)");
 }
 
 }  // namespace

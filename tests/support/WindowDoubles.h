@@ -15,7 +15,9 @@
 
 namespace lyrivo::test {
 
-// Keeps every text shown; a question is answered with `Answer`.
+// Keeps every text shown and every question asked; a Yes/No question is
+// answered with `Answer`, the question about unsaved changes with
+// `SaveAnswer` (its button captions kept in `SaveButtons`).
 class RecordingBoxes final : public IMessageBoxes {
  public:
   void Information(QWidget*, const std::string& text) override { Shown.push_back(text); }
@@ -23,9 +25,17 @@ class RecordingBoxes final : public IMessageBoxes {
     Asked.push_back(text);
     return Answer;
   }
+  TSaveChangesAnswer SaveDiscardCancel(QWidget*, const std::string& text,
+                                       const TSaveChangesButtons& buttons) override {
+    Asked.push_back(text);
+    SaveButtons = {buttons.Save, buttons.Discard, buttons.Cancel};
+    return SaveAnswer;
+  }
   std::vector<std::string> Shown;
   std::vector<std::string> Asked;
   bool Answer = true;
+  TSaveChangesAnswer SaveAnswer = TSaveChangesAnswer::Cancel;
+  std::vector<std::string> SaveButtons;
 };
 
 // MIDI file and folder dialogs that give the answers set beforehand (none:

@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/SettingsStore.h"
 #include "app/ui/MainForm.h"
+#include "app/ui/MultiFileForm.h"
 #include "app/ui/TransposeForm.h"
 #include "chords/ui/ImportChordsForm.h"
 #include "chords/ui/XFChordsForm.h"
@@ -208,6 +212,60 @@ TEST_F(ChordWindows, OkAppliesTheShiftOnceMoreFromTheSongAsRead) {
   Item("MME_Transpose")->trigger();
   EXPECT_EQ(Transpose().E_Transpose->value(), -3);
   EXPECT_EQ(FirstNote(), note);
+}
+
+TEST_F(ChordWindows, TheNextSongStartsAtNoTransposition) {
+  struct Way {
+    const char* What;
+    // Leaves the transposed song; `next` is then opened.
+    std::function<void()> Leave;
+  };
+  const Way ways[] = {
+      {"opening the next song", [] {}},
+      {"a failed opening",
+       [this] {
+         window->OpenChosenFile(dir.Write("broken.mid", std::string(23, 'x')).string());
+         ASSERT_FALSE(window->Song().MidiFileLoaded);
+       }},
+      {"a batch run",
+       [this] {
+         fs::create_directories(dir.Path() / "empty");
+         window->MMF_MultiClick();
+         TMultiFileForm* batch = window->MultiFileForm();
+         ASSERT_NE(batch, nullptr);
+         batch->findChild<QLineEdit*>(QStringLiteral("E_HauptVerzeichniss"))
+             ->setText(QString::fromStdString((dir.Path() / "empty").string()));
+         batch->findChild<QPushButton*>(QStringLiteral("Btn_Process"))->click();
+         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+         while (batch->Converting() && std::chrono::steady_clock::now() < until)
+           QApplication::processEvents(QEventLoop::AllEvents, 10);
+         ASSERT_FALSE(batch->Converting());
+         ASSERT_FALSE(window->Song().MidiFileLoaded);
+         batch->close();
+       }},
+  };
+  const std::string next = dir.Write("next.mid", ChordSongBytes()).string();
+  boxes.SaveAnswer = TSaveChangesAnswer::Discard;
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.What);
+    Open();
+    Item("MME_Transpose")->trigger();
+    Transpose().E_Transpose->setValue(3);
+    Transpose().Btn_OK->click();
+    ASSERT_EQ(FirstNote(), 63);
+    way.Leave();
+    window->OpenChosenFile(next);
+    ASSERT_TRUE(window->Song().MidiFileLoaded);
+    EXPECT_EQ(Transpose().E_Transpose->value(), 0);
+    // OK on the next song transposes nothing: it stays as read.
+    Item("MME_Transpose")->trigger();
+    Transpose().Btn_OK->click();
+    EXPECT_EQ(FirstNote(), 60);
+    EXPECT_EQ(Key(), 253);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"C", "G7", "Abm"}));
+    EXPECT_FALSE(window->SongModified());
+    boxes.Shown.clear();
+  }
 }
 
 TEST_F(ChordWindows, RefusalsLeaveTheWindowsClosed) {

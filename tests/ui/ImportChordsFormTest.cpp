@@ -18,6 +18,7 @@
 
 #include "app/ui/MainForm.h"
 #include "chords/ui/XFChordsForm.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "song/TimeMap.h"
 #include "song/XFChords.h"
 #include "support/ChordSongs.h"
@@ -547,6 +548,46 @@ TEST_P(ImportWindow, PreviewAsATable) {
     form->Btn_ImportClick();
     EXPECT_EQ(MemoText(), c.Memo);
   }
+}
+
+// A lyrics edit in progress: the chord import neither starts over it nor ends
+// its edit mode, so the typed line survives.
+TEST_P(ImportWindow, ALyricsEditInProgressSurvivesTheChordImport) {
+  Make();
+  LoadSong(8, true);
+  TTextEditForm* editor = window->TextEditForm();
+  QAction* edit = window->MenuAction(QStringLiteral("MMT_Edit"));
+
+  window->MMT_EditClick();
+  ASSERT_TRUE(window->EditingText());
+  editor->Memo->appendPlainText(QStringLiteral("a line typed"));
+  const QString typed = editor->Memo->toPlainText();
+  boxes.Shown.clear();
+  window->MMXFC_InsertClick();
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{T("Please, first end the Edit mode!",
+                                                    "Bitte zuerst den Bearbeitungsmodus beenden!")});
+  EXPECT_FALSE(form->isVisible());
+  EXPECT_TRUE(window->EditingText());
+  EXPECT_EQ(editor->Memo->toPlainText(), typed);
+  editor->Btn_CancelClick();
+
+  // The import window was open before the edit began.
+  window->MMXFC_InsertClick();
+  ASSERT_TRUE(form->isVisible());
+  window->MMT_EditClick();
+  ASSERT_TRUE(window->EditingText());
+  editor->Memo->appendPlainText(QStringLiteral("a line typed"));
+  Check({0});
+  form->Btn_ImportClick();
+  ASSERT_FALSE(form->XFNewArray.empty());
+  form->Btn_SaveClick();
+  EXPECT_GT(window->Song().XF_Counter, 0);
+  EXPECT_TRUE(window->EditingText());
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_FALSE(TMainForm::Wanted(edit));
+  window->MMT_EditClick();
+  EXPECT_EQ(editor->Memo->toPlainText(), typed);
+  editor->Btn_CancelClick();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ImportWindow, ::testing::Values("en-US", "de-DE"));

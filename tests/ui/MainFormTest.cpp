@@ -6,7 +6,10 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
@@ -14,15 +17,23 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/SettingsStore.h"
+#include "app/ui/EditTempoForm.h"
+#include "app/ui/MultiFileForm.h"
+#include "app/ui/TransposeForm.h"
+#include "app/ui/XFInfoForm.h"
+#include "lyrics/ui/TextEditForm.h"
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
@@ -210,7 +221,7 @@ TEST_F(MainWindow, FailedOpenLeavesAnEmptySongAndOneMessage) {
   const std::string bad = dir.Write("Songs/broken.mid", std::string(23, 'x')).string();
   window->OpenFile(bad);
   ASSERT_EQ(boxes.Shown.size(), 1u);
-  EXPECT_EQ(boxes.Shown[0], "Error opening midi file\rbroken.mid");
+  EXPECT_EQ(boxes.Shown[0], "Error opening midi file\rbroken.mid\rError: midi file too short!");
   const TSongStore& song = window->Song();
   EXPECT_FALSE(song.MidiFileLoaded);
   EXPECT_EQ(song.NumberOfSourceTracks, 0);
@@ -226,12 +237,32 @@ TEST_F(MainWindow, FailedOpenLeavesAnEmptySongAndOneMessage) {
   EXPECT_EQ(window->LastMidifilesList().front(), (dir.Path() / "demo.mid").string());
 }
 
-TEST_F(MainWindow, GermanFailureMessage) {
-  Settings().WriteStrToIniFile(SettingsSection, "Lang", "de");
-  Make();
-  window->OpenFile((dir.Path() / "missing.mid").string());
-  ASSERT_EQ(boxes.Shown.size(), 1u);
-  EXPECT_EQ(boxes.Shown[0], "Fehler beim Öffnen des Midifiles\rmissing.mid");
+TEST_F(MainWindow, FailureMessagesSayWhy) {
+  // The reader's reason with the byte where it stopped; the system's for a
+  // file that cannot be read.
+  SmfTrack cut;
+  cut.NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End();
+  test::Bytes broken = SmfBuilder(0, 480).Track(cut).Build();
+  broken.resize(broken.size() - 3);
+  const std::string brokenFile = dir.Write("broken.mid", std::string(broken.begin(), broken.end())).string();
+  struct Case {
+    const char* lang;
+    std::string file;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"en", brokenFile, "Error opening midi file\rbroken.mid\rError in midi file! (byte 14)"},
+      {"de", brokenFile, "Fehler beim Öffnen des Midifiles\rbroken.mid\rFehler in der MidiDatei! (Byte 14)"},
+      {"de", (dir.Path() / "missing.mid").string(),
+       "Fehler beim Öffnen des Midifiles\rmissing.mid\r" + std::generic_category().message(ENOENT)},
+  };
+  for (const Case& c : cases) {
+    Settings().WriteStrToIniFile(SettingsSection, "Lang", c.lang);
+    Make();
+    boxes.Shown.clear();
+    window->OpenFile(c.file);
+    EXPECT_EQ(boxes.Shown, std::vector<std::string>{c.shown}) << c.lang << " " << c.file;
+  }
 }
 
 TEST_F(MainWindow, RecentFilesDropMissingEntriesAndShowUpToNine) {
@@ -547,16 +578,231 @@ TEST_F(MainWindow, SaveWritesTheSongBackAndSaveAsTakesTheChosenFormat) {
   EXPECT_TRUE(boxes.Shown.empty());
 }
 
-TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysSo) {
+TEST_F(MainWindow, FailedSaveKeepsTheTargetAndSaysWhy) {
   Make();
   const std::string path = CopyOf(Demo(), "demo.mid");
   window->OpenFile(path);
-  dialogs.SaveAnswer = TSaveChoice{(dir.Path() / "no such folder/x.mid").string(), 1};
+  const std::string target = (dir.Path() / "no such folder/x.mid").string();
+  dialogs.SaveAnswer = TSaveChoice{target, 2};
   window->MMF_SaveAsClick();
-  EXPECT_EQ(boxes.Shown.size(), 1u);
+  EXPECT_EQ(boxes.Shown, std::vector<std::string>{"Error saving the midifile \"" + target + "\"!\r" +
+                                                  std::generic_category().message(ENOENT)});
   EXPECT_FALSE(fs::exists(dir.Path() / "no such folder/x.mid"));
   EXPECT_EQ(window->Song().MidiFileName, path);
   EXPECT_EQ(window->windowTitle(), "Lyrivo 3 - demo.mid");
+}
+
+// ---------------------------------------------------------------- unsaved changes
+
+// Edits not yet saved: every way of leaving the song asks once whether to
+// save them, and each answer does what it says.
+class UnsavedChanges : public MainWindow {
+ protected:
+  using Answer = TSaveChangesAnswer;
+
+  std::string Bytes(const std::string& path) const { return dir.Read(fs::relative(path, dir.Path()).string()); }
+
+  void Transpose(int amount) {
+    window->MME_TransposeClick();
+    window->TransposeForm()->E_Transpose->setValue(amount);
+    window->TransposeForm()->Btn_OK->click();
+  }
+
+  // a.mid opened and transposed, nothing asked or shown yet.
+  void OpenAndEditA() {
+    a = CopyOf(Demo(), "songs/a.mid");
+    b = CopyOf(Demo(), "songs/b.mid");
+    asRead = Bytes(a);
+    window->OpenChosenFile(a);
+    ASSERT_TRUE(window->Song().MidiFileLoaded);
+    EXPECT_FALSE(window->SongModified());
+    Transpose(2);
+    ASSERT_TRUE(window->SongModified());
+    ASSERT_TRUE(boxes.Asked.empty());
+    ASSERT_TRUE(boxes.Shown.empty());
+  }
+
+  void SendClose(bool* accepted = nullptr) {
+    QCloseEvent close;
+    QApplication::sendEvent(window.get(), &close);
+    if (accepted != nullptr) *accepted = close.isAccepted();
+  }
+
+  std::string a, b, asRead;
+};
+
+TEST_F(UnsavedChanges, EveryWayAwayFromTheSongAsksOnceAndFollowsTheAnswer) {
+  struct Way {
+    const char* What;
+    // Leaves the song; returns whether it went ahead.
+    std::function<bool()> Leave;
+  };
+  const Way ways[] = {
+      {"the open dialog",
+       [this] {
+         dialogs.OpenAnswer = b;
+         window->MMF_OpenFileClick();
+         return window->Song().MidiFileName == b;
+       }},
+      {"the same song from the recent-file list",
+       [this] {
+         EXPECT_EQ(window->LastMidifilesList().front(), a);
+         window->MMF_Midifile1Click(0);
+         return !window->SongModified();
+       }},
+      {"a dropped file",
+       [this] {
+         window->Autoload(b);
+         window->AutoloadTimerTimer();
+         return window->Song().MidiFileName == b;
+       }},
+      {"a file that fails to open",
+       [this] {
+         dialogs.OpenAnswer = dir.Write("songs/broken.mid", std::string(23, 'x')).string();
+         window->MMF_OpenFileClick();
+         return !window->Song().MidiFileLoaded;
+       }},
+      {"the batch window",
+       [this] {
+         window->MMF_MultiClick();
+         TMultiFileForm* batch = window->MultiFileForm();
+         if (batch == nullptr) return false;
+         // Closing it frees the song.
+         batch->close();
+         QApplication::processEvents();
+         return !window->Song().MidiFileLoaded;
+       }},
+      {"quitting",
+       [this] {
+         bool accepted = false;
+         SendClose(&accepted);
+         return accepted;
+       }},
+  };
+  for (const Way& way : ways) {
+    for (const Answer answer : {Answer::Cancel, Answer::Discard, Answer::Save}) {
+      SCOPED_TRACE(std::string(way.What) + ", answer " + std::to_string(static_cast<int>(answer)));
+      boxes = test::RecordingBoxes();
+      Make();
+      OpenAndEditA();
+      boxes.SaveAnswer = answer;
+      const bool wentAhead = way.Leave();
+      // One question, the save question only: Quit does not ask to exit too.
+      EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Save changes to a.mid?"});
+      EXPECT_EQ(boxes.SaveButtons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+      EXPECT_EQ(wentAhead, answer != Answer::Cancel);
+      EXPECT_EQ(Bytes(a) != asRead, answer == Answer::Save);
+      if (answer == Answer::Cancel) {
+        // Everything as it was: the edited song stays, still unsaved.
+        EXPECT_TRUE(window->Song().MidiFileLoaded);
+        EXPECT_EQ(window->Song().MidiFileName, a);
+        EXPECT_TRUE(window->SongModified());
+        EXPECT_EQ(window->TransposeForm()->E_Transpose->value(), 2);
+        EXPECT_EQ(window->MultiFileForm(), nullptr);
+        EXPECT_TRUE(boxes.Shown.empty());
+      }
+    }
+  }
+}
+
+TEST_F(UnsavedChanges, SaveThatCannotWriteKeepsTheSongAsCancelDoes) {
+  Make();
+  OpenAndEditA();
+  fs::remove_all(dir.Path() / "songs");
+  boxes.SaveAnswer = Answer::Save;
+  bool accepted = true;
+  SendClose(&accepted);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(boxes.Shown.size(), 1u);  // the writer's message
+  EXPECT_TRUE(window->Song().MidiFileLoaded);
+  EXPECT_TRUE(window->SongModified());
+}
+
+TEST_F(UnsavedChanges, OpenedAndPlayedAsksNothingAndSavedAsksNoMore) {
+  Make();
+  OpenAndEditA();
+  window->MMF_SaveClick();
+  EXPECT_FALSE(window->SongModified());
+  window->OpenChosenFile(b);
+  EXPECT_TRUE(boxes.Asked.empty());
+
+  // Playing, showing chords, respelling chords that have no accidental and a
+  // cancelled transposition change nothing of the song.
+  player.IsPlaying = true;
+  window->MMXFC_ShowClick();
+  player.IsPlaying = false;
+  window->MMXFC_ShowClick();
+  window->MMXFC_ConvertBHClick();
+  window->MMXFC_ConvertHBClick();
+  window->MME_TransposeClick();
+  window->TransposeForm()->Btn_Cancel->click();
+  EXPECT_FALSE(window->SongModified());
+  window->OpenChosenFile(a);
+  EXPECT_TRUE(boxes.Asked.empty());
+
+  // Without changes Quit asks only whether to exit, as before.
+  boxes.Answer = false;
+  SendClose();
+  EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Do you want to exit Lyrivo 3?"});
+}
+
+TEST_F(UnsavedChanges, EachKindOfEditMarksTheSong) {
+  struct Edit {
+    const char* What;
+    std::function<void()> Run;
+  };
+  const Edit edits[] = {
+      {"transpose", [this] { Transpose(-3); }},
+      {"delete the lyrics",
+       [this] {
+         boxes.Answer = true;
+         window->MMT_DeleteClick();
+       }},
+      {"tempo",
+       [this] {
+         window->MME_TempoClick();
+         window->EditTempoForm()->findChild<QSpinBox*>(QStringLiteral("E_TempoDiff"))->setValue(10);
+         window->EditTempoForm()->Btn_OKClick();
+       }},
+      {"the lyrics editor",
+       [this] {
+         window->MMT_EditClick();
+         TTextEditForm* editor = window->TextEditForm();
+         editor->Memo->setPlainText(editor->Memo->toPlainText() + "\nla la");
+         editor->Btn_SaveClick();
+       }},
+      {"the XF information header",
+       [this] {
+         window->MMXFC_XFInfoHeaderClick();
+         window->XFInfoForm()->findChild<QLineEdit*>(QStringLiteral("E_Composer"))->setText("Me");
+         window->XFInfoForm()->Btn_OKClick();
+       }},
+      {"chords respelled",
+       [this] {
+         Transpose(1);  // C becomes Db
+         window->MMF_SaveClick();
+         ASSERT_FALSE(window->SongModified());
+         window->MMXFC_ConvertBHClick();
+       }},
+  };
+  for (const Edit& edit : edits) {
+    SCOPED_TRACE(edit.What);
+    Make();
+    window->OpenChosenFile(CopyOf(Demo(), "demo.mid"));
+    ASSERT_FALSE(window->SongModified());
+    edit.Run();
+    EXPECT_TRUE(window->SongModified());
+  }
+}
+
+TEST_F(UnsavedChanges, GermanQuestion) {
+  Settings().WriteStrToIniFile(SettingsSection, "Lang", "de");
+  Make();
+  OpenAndEditA();
+  boxes.SaveAnswer = Answer::Cancel;
+  SendClose();
+  EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Änderungen an a.mid speichern?"});
+  EXPECT_EQ(boxes.SaveButtons, (std::vector<std::string>{"Speichern", "Verwerfen", "Abbrechen"}));
 }
 
 }  // namespace
