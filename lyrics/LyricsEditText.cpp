@@ -296,15 +296,16 @@ bool BuildPositionList(const TSongStore& song, const std::vector<std::string>& l
 
 // ---------------------------------------------------------------- both modes
 
-// Header ticks: the title at 108, the line break after it at 112, and a run of
-// line breaks from entry 2 just before the entry that follows it. Only
-// entries of the list are read or written.
+// Header ticks of a list that opens with a title line: the title at 108, the
+// line break after it at 112, and a run of line breaks from entry 2 just
+// before the entry that follows it. Only entries of the list are read or
+// written.
 void PlaceHeader(const AHyphens& list, std::vector<std::int64_t>& pos) {
   const std::size_t n = list.size();
   auto isBreak = [&](std::size_t i) { return i < n && IsLineBreak(list[i].Text); };
-  if (n == 0) return;
-  pos[0] = 108;
-  if (isBreak(1)) pos[1] = 112;
+  if (!OpensWithTitleLine(list, static_cast<std::int64_t>(n))) return;
+  pos[0] = kTitlePosition;
+  pos[1] = kTitlePosition + 4;
   if (isBreak(2) && isBreak(3) && isBreak(4)) {
     if (n > 5) {
       pos[2] = pos[5] - 12;

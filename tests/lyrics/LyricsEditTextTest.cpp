@@ -371,9 +371,12 @@ TEST_F(EditTextTest, PositionTextTable) {
          "002.03.000 x=y_z", "003.01.000" + nl},
         {{"T", 108}, {"|", 112}, {"A", 116}, {"|", 120}, {"Hel", 960}, {"lo", 1440}, {"|", 1920},
          {"|", 1924}, {"---- ", 2400}, {"x-y z ", 2880}}}},
-      {"blank lines and empty syllable lines go; order rule",
+      {"blank lines and empty syllable lines go; order rule; no title line, no title tick",
        {{"001.01.000 T", "001.01.000 A", "", "001.02.000    ", "001.03.000 b ", "001.02.000 c"},
-        {{"T ", 108}, {"A ", 112}, {"b ", 960}, {"c ", 964}}}},
+        {{"T ", 0}, {"A ", 0}, {"b ", 960}, {"c ", 964}}}},
+      {"a sung first syllable keeps its position",
+       {{"001.03.000 Hel-", "001.04.000 lo ", "002.01.000" + nl, "002.02.000 x"},
+        {{"Hel", 960}, {"lo", 1440}, {"|", 1920}, {"x ", 2400}}}},
       {"a title line without text gives an empty entry",
        {{"001.01.108 ", "001.01.112" + nl, "001.03.000 x"}, {{"", 108}, {"|", 112}, {"x ", 960}}}},
   };
@@ -456,7 +459,7 @@ TEST_F(EditTextTest, CraftedTextsLeaveTheSongUnchangedOrConsistent) {
   EXPECT_EQ(Save(emPlain, {"T", "A", word + std::string(200, 'x')}).Message,
             "The text is too long (more than 1 MiB)!");
   EXPECT_EQ(Save(emPositions, {"001.01.000 T", "", " "}).Status, TEditSaveStatus::Saved);
-  EXPECT_EQ(Got(song), (Entries{{"T ", 108}}));
+  EXPECT_EQ(Got(song), (Entries{{"T ", 0}}));
 }
 
 TEST_F(EditTextTest, PositionsAtTheTopOfThe32BitRangeSaturate) {
@@ -470,7 +473,7 @@ TEST_F(EditTextTest, PositionsAtTheTopOfThe32BitRangeSaturate) {
   Save(emPositions, {"001.01.00000 T", "8193.1.32767 a", "8193.1.32767 b", "001.01.00000 c"});
   const std::int32_t expectC =
       static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{*top} + 4, std::numeric_limits<std::int32_t>::max()));
-  EXPECT_EQ(Got(song), (Entries{{"T ", 108}, {"a ", *top}, {"b ", *top}, {"c ", expectC}}));
+  EXPECT_EQ(Got(song), (Entries{{"T ", 0}, {"a ", *top}, {"b ", *top}, {"c ", expectC}}));
   EXPECT_EQ(song.HyphenArray[4].SongPosition, 65535 * 16 + 100000);
 }
 
