@@ -187,19 +187,52 @@ void AlignPlain(const TSongStore& song, const AHyphens& list, std::vector<std::i
   auto park = [&](std::int64_t i) { return maxPos - 4 * (n - i) - 4; };
   auto isBreak = [&](std::int64_t i) { return i < n && IsLineBreak(list[static_cast<std::size_t>(i)].Text); };
   auto text = [&](std::int64_t i) -> const std::string& { return list[static_cast<std::size_t>(i)].Text; };
+  auto P = [&](std::int64_t i) -> std::int64_t& { return pos[static_cast<std::size_t>(i)]; };
+  auto oldText = [&](std::int64_t o) -> const std::string& { return old[static_cast<std::size_t>(o)].Text; };
+  auto oldPosition = [&](std::int64_t o) { return old[static_cast<std::size_t>(o)].Position; };
 
   std::int64_t d = -1;
   for (std::int64_t i = 0; i < n; ++i) {
-    if (i < m && (text(i) == old[static_cast<std::size_t>(i)].Text || n == m)) {
-      pos[static_cast<std::size_t>(i)] = old[static_cast<std::size_t>(i)].Position;
+    if (i < m && (text(i) == oldText(i) || n == m)) {
+      P(i) = oldPosition(i);
     } else {
-      pos[static_cast<std::size_t>(i)] = park(i);
+      P(i) = park(i);
       if (i < m && d < 0) d = i;
     }
   }
-  if (d < 4) return;
+  if (d < 0) return;
 
-  auto P = [&](std::int64_t i) -> std::int64_t& { return pos[static_cast<std::size_t>(i)]; };
+  // The changed run from..to lies between two placed neighbours, line
+  // breaks stepped over: spread evenly, line breaks 4 after their
+  // predecessor.
+  auto spread = [&](std::int64_t from, std::int64_t to) {
+    const std::int64_t p = isBreak(from - 1) ? from - 2 : from - 1;
+    const std::int64_t q = isBreak(to + 1) ? to + 2 : to + 1;
+    std::int64_t c = 0;
+    for (std::int64_t j = from; j <= to; ++j)
+      if (!isBreak(j)) ++c;
+    const std::int64_t step = (P(q) - P(p)) / (c + 1);
+    std::int64_t s = 0;
+    for (std::int64_t j = from; j <= to; ++j) P(j) = isBreak(j) ? P(j - 1) + 4 : P(p) + ++s * step;
+    if (isBreak(to + 1)) P(to + 1) = P(to) + 4;
+  };
+
+  if (d < 4) {
+    // The title or artist line changed. The header lines (the first two
+    // lines, each with its line break) take the header ticks; the lyrics
+    // after them still match the old syllables from the end.
+    std::int64_t h = 0;
+    for (int breaks = 0; h < n && breaks < 2; ++h)
+      if (isBreak(h)) ++breaks;
+    for (std::int64_t i = 0; i < h; ++i) P(i) = kTitlePosition + 4 * i;
+    std::int64_t k = n - 1, o = m - 1;
+    while (k >= h && o >= 0 && text(k) == oldText(o)) P(k--) = oldPosition(o--);
+    if (k < h) return;
+    for (std::int64_t j = h; j <= k; ++j) P(j) = park(j);
+    if (k < n - 2 && k - h <= 4) spread(h, k);
+    return;
+  }
+
   std::int64_t k = n - 1, o = m - 1;
   while (k > 0 && o > 0) {
     if (k == d) {
@@ -211,22 +244,14 @@ void AlignPlain(const TSongStore& song, const AHyphens& list, std::vector<std::i
       if (isBreak(k + 1)) P(k + 1) = P(k) + 10;
       return;
     }
-    if (text(k) == old[static_cast<std::size_t>(o)].Text) {
-      P(k) = old[static_cast<std::size_t>(o)].Position;
+    if (text(k) == oldText(o)) {
+      P(k) = oldPosition(o);
       --k;
       --o;
       continue;
     }
     if (k >= n - 2 || k - d > 4) return;
-    const std::int64_t p = isBreak(d - 1) ? d - 2 : d - 1;
-    const std::int64_t q = isBreak(k + 1) ? k + 2 : k + 1;
-    std::int64_t c = 0;
-    for (std::int64_t j = d; j <= k; ++j)
-      if (!isBreak(j)) ++c;
-    const std::int64_t step = (P(q) - P(p)) / (c + 1);
-    std::int64_t s = 0;
-    for (std::int64_t j = d; j <= k; ++j) P(j) = isBreak(j) ? P(j - 1) + 4 : P(p) + ++s * step;
-    if (isBreak(k + 1)) P(k + 1) = P(k) + 4;
+    spread(d, k);
     return;
   }
 }

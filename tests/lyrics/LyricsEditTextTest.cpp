@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -291,13 +292,43 @@ TEST_F(EditTextTest, PlainSyllableSplitting) {
   }
 }
 
-TEST_F(EditTextTest, ChangedTitleWithAnotherSyllableCountParksEverythingButTheHeader) {
-  SetEntries(song, {{"Ti", 108}, {"tle", 110}, {"|", 112}, {"Artist", 116}, {"|", 120}, {"one ", 960},
-                    {"two", 1440}});
-  Save(emPlain, {"Ti-tle", "Artist", "one two"});
-  const Entries expected = {{"Ti-tle", 108}, {"|", 112},     {"Artist", 7660},
-                            {"|", 7664},     {"one ", 7668}, {"two", 7672}};
-  EXPECT_EQ(Got(song), expected);
+TEST_F(EditTextTest, HeaderEditsKeepTheLyricsInPlace) {
+  const Entries twoLineSong = {{"Ti", 108}, {"tle", 110}, {"|", 112}, {"Artist", 116}, {"|", 120},
+                               {"one ", 960}, {"two", 1440}, {"|", 1444}, {"three", 1920}};
+  // Lyrics without a title line: the plain form shows the first lyric line
+  // where the title belongs.
+  const Entries untitled = {{"Can", 960}, {"do ", 1200}, {"pen", 1440}, {"|", 1444}, {"ne", 1920},
+                            {"gra", 2160}, {"|", 2164}, {"one ", 2880}, {"two", 3360}, {"|", 3364},
+                            {"three", 3840}};
+  const std::tuple<const char*, Entries, Lines, Entries> cases[] = {
+      {"a title of two syllables joined", twoLineSong, {"Ti-tle", "Artist", "one two", "three"},
+       {{"Ti-tle", 108}, {"|", 112}, {"Artist", 116}, {"|", 120}, {"one ", 960}, {"two", 1440},
+        {"|", 1444}, {"three", 1920}}},
+      {"an artist line added", twoLineSong, {"Ti-tle", "Me", "Artist", "one two", "three"},
+       // The old artist line, now sung, keeps its ticks as far as the order allows.
+       {{"Ti-tle", 108}, {"|", 112}, {"Me", 116}, {"|", 120}, {"Artist", 124}, {"|", 128},
+        {"one ", 960}, {"two", 1440}, {"|", 1444}, {"three", 1920}}},
+      {"a letter added to the first line of untitled lyrics", untitled,
+       {"Can-do pen!", "ne-gra", "one two", "three"},
+       {{"Can-do pen!", 108}, {"|", 112}, {"ne-gra", 116}, {"|", 120}, {"one ", 2880}, {"two", 3360},
+        {"|", 3364}, {"three", 3840}}},
+      {"title and artist lines put in front of untitled lyrics", untitled,
+       {"Song", "Singer", "Can-do pen", "ne-gra", "one two", "three"},
+       {{"Song", 108}, {"|", 112}, {"Singer", 116}, {"|", 120}, {"Can", 960}, {"do ", 1200},
+        {"pen", 1440}, {"|", 1444}, {"ne", 1920}, {"gra", 2160}, {"|", 2164}, {"one ", 2880},
+        {"two", 3360}, {"|", 3364}, {"three", 3840}}},
+      {"six or more changed lyric entries after a header change stay parked",
+       twoLineSong, {"Ti-tle", "Artist", "a b c d e f", "one two", "three"},
+       {{"Ti-tle", 108}, {"|", 112}, {"Artist", 116}, {"|", 120}, {"a ", 7632}, {"b ", 7636},
+        {"c ", 7640}, {"d ", 7644}, {"e ", 7648}, {"f", 7652}, {"|", 7656}, {"one ", 7660},
+        {"two", 7664}, {"|", 7668}, {"three", 7672}}},
+  };
+  for (const auto& [name, before, lines, expected] : cases) {
+    SCOPED_TRACE(name);
+    SetEntries(song, before);
+    ASSERT_EQ(Save(emPlain, lines).Status, TEditSaveStatus::Saved);
+    EXPECT_EQ(Got(song), expected);
+  }
 }
 
 TEST_F(EditTextTest, AnInsertIntoAListEndingInALineBreakKeepsTheOthersInPlace) {
