@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "song/Cp1252.h"
 #include "song/Lyrics.h"
@@ -258,9 +259,19 @@ void AlignPlain(const TSongStore& song, const AHyphens& list, std::vector<std::i
 
 // ---------------------------------------------------------------- position parse
 
-std::vector<std::string> CleanPositionLines(std::vector<std::string> lines, int w) {
-  auto blankAfterPrefix = [w](const std::string& line) {
-    return isBlankLine(std::string_view(line).substr(AfterCharacters(line, static_cast<std::size_t>(w))));
+// The tick of the position text that heads a position line, nullopt when it
+// does not read as one.
+std::optional<std::int32_t> LinePosition(const TSongStore& song, std::string_view line, int w) {
+  return MTCToSongPosition(song, line.substr(0, AfterCharacters(line, static_cast<std::size_t>(w - 1))));
+}
+
+std::vector<std::string> CleanPositionLines(const TSongStore& song, std::vector<std::string> lines, int w) {
+  // A line with nothing after a readable position is a syllable the user
+  // emptied. Without a readable position it is no such thing (a short line,
+  // a mistyped prefix): it stays, and the save names it.
+  auto blankAfterPrefix = [&song, w](const std::string& line) {
+    return isBlankLine(std::string_view(line).substr(AfterCharacters(line, static_cast<std::size_t>(w)))) &&
+           LinePosition(song, line, w).has_value();
   };
   std::vector<std::string> out;
   out.reserve(lines.size());
@@ -279,19 +290,23 @@ std::vector<std::string> CleanPositionLines(std::vector<std::string> lines, int 
   return out;
 }
 
-// One entry per position line; false with `invalid` set at the first
-// unreadable line.
+// One entry per position line; false with `invalid` set at the first line
+// whose position does not read, or lies after the song's end (after the last
+// syllable where the song already has some past its end): the order rule
+// would pack every syllable after such a line there.
 bool BuildPositionList(const TSongStore& song, const std::vector<std::string>& lines, int w,
                        AHyphens& list, std::vector<std::int64_t>& pos, std::int32_t& invalid) {
+  std::int32_t lastPosition = song.MaxSongPosition;
+  for (std::int32_t i = 0; i < ElementCount(song); ++i)
+    lastPosition = std::max(lastPosition, song.HyphenArray[static_cast<std::size_t>(i)].SongPosition);
   list.reserve(lines.size() + 1);
   pos.reserve(lines.size() + 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const std::size_t prefixEnd = AfterCharacters(line, static_cast<std::size_t>(w));
     std::string s = line.substr(prefixEnd);
-    const auto at = MTCToSongPosition(
-        song, std::string_view(line).substr(0, AfterCharacters(line, static_cast<std::size_t>(w - 1))));
-    if (!at) {
+    const auto at = LinePosition(song, line, w);
+    if (!at || *at > lastPosition) {
       invalid = static_cast<std::int32_t>(i) + 1;
       return false;
     }
@@ -545,7 +560,7 @@ TEditParse ParseEditorText(const TSongStore& song, int mode, std::vector<std::st
     AlignPlain(song, out.Hyphens, pos);
   } else if (mode == emPositions) {
     const int w = PositionPrefixWidth(song);
-    lines = CleanPositionLines(std::move(lines), w);
+    lines = CleanPositionLines(song, std::move(lines), w);
     out.Lines = lines;
     if (lines.empty()) return out;
     if (!BuildPositionList(song, lines, w, out.Hyphens, pos, out.InvalidLine)) {

@@ -497,15 +497,65 @@ TEST_F(EditTextTest, PositionsAtTheTopOfThe32BitRangeSaturate) {
   // 65535 ticks per quarter: a measure of 262140 ticks, so a short position
   // text reaches the top of the range.
   SetSong(song, 65535, 65535 * 16);
-  SetEntries(song, {{"T", 108}});
   const auto top = MTCToSongPosition(song, "8193.1.32767");
   ASSERT_TRUE(top.has_value());
   EXPECT_GT(*top, std::numeric_limits<std::int32_t>::max() - 8);
-  Save(emPositions, {"001.01.00000 T", "8193.1.32767 a", "8193.1.32767 b", "001.01.00000 c"});
+  const Lines text = {"001.01.00000 T", "8193.1.32767 a", "8193.1.32767 b", "001.01.00000 c"};
+  // Far past the song's end: refused.
+  SetEntries(song, {{"T", 108}, {"x", 0}});
+  EXPECT_EQ(Save(emPositions, text).InvalidLine, 2);
+  // Where a crafted file left a syllable already, the position stands.
+  SetEntries(song, {{"T", 108}, {"x", *top}});
+  ASSERT_EQ(Save(emPositions, text).Status, TEditSaveStatus::Saved);
   const std::int32_t expectC =
       static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{*top} + 4, std::numeric_limits<std::int32_t>::max()));
   EXPECT_EQ(Got(song), (Entries{{"T ", 0}, {"a ", *top}, {"b ", *top}, {"c ", expectC}}));
   EXPECT_EQ(song.HyphenArray[4].SongPosition, 65535 * 16 + 100000);
+}
+
+TEST_F(EditTextTest, PositionLinesThatLoseTheirSyllableAreRefusedWithTheirLineNumber) {
+  const Lines shown = BuildPositionEditText(song, -1).Lines;
+  ASSERT_EQ(shown.size(), 10u);
+  ASSERT_EQ(shown[4], "001.03.000 one ");
+  struct Case {
+    const char* name;
+    std::size_t line;  // 0-based; past the end: appended
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a prefix that is no position", 4, "abc one "},
+      {"no prefix at all", 4, "one "},
+      {"only a mistyped prefix", 5, "001.04.0x0"},
+      {"a line break with a mistyped prefix", 7, "002.0x.184 ***_Neue_Zeile_***"},
+      {"far past the song's end", 4, "099.01.000 one "},
+      {"one tick past the song's end", 9, "005.01.001 five"},
+      {"garbage after the last line", 10, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines text = shown;
+    if (c.line < text.size())
+      text[c.line] = c.text;
+    else
+      text.push_back(c.text);
+    const auto r = Save(emPositions, text);
+    EXPECT_EQ(r.Status, TEditSaveStatus::InvalidPosition);
+    EXPECT_EQ(r.InvalidLine, static_cast<std::int32_t>(c.line) + 1);
+    EXPECT_EQ(r.Message, InvalidPositionMessage(static_cast<std::int32_t>(c.line) + 1, false));
+    ExpectUnchanged();
+  }
+  song.Settings.CurrLanguage = "Deutsch";
+  Lines text = shown;
+  text[4] = "abc one ";
+  EXPECT_EQ(Save(emPositions, text).Message, "Die MTC Angabe in Zeile 5 ist falsch!\rBitte korigieren...");
+  ExpectUnchanged();
+
+  // A syllable moved to the song's very end is no mistake.
+  text = shown;
+  text[9] = "005.01.000 five";
+  ASSERT_EQ(Save(emPositions, text).Status, TEditSaveStatus::Saved);
+  EXPECT_EQ(Got(song).back(), (std::pair<std::string, std::int32_t>{"five ", kMax}));
+  EXPECT_EQ(Got(song)[4], (std::pair<std::string, std::int32_t>{"one ", 960}));
 }
 
 TEST(EditTextLines, SplitsAtEveryKindOfLineEnd) {
