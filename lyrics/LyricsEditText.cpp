@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include "song/Cp1252.h"
 #include "song/Lyrics.h"
@@ -187,19 +188,52 @@ void AlignPlain(const TSongStore& song, const AHyphens& list, std::vector<std::i
   auto park = [&](std::int64_t i) { return maxPos - 4 * (n - i) - 4; };
   auto isBreak = [&](std::int64_t i) { return i < n && IsLineBreak(list[static_cast<std::size_t>(i)].Text); };
   auto text = [&](std::int64_t i) -> const std::string& { return list[static_cast<std::size_t>(i)].Text; };
+  auto P = [&](std::int64_t i) -> std::int64_t& { return pos[static_cast<std::size_t>(i)]; };
+  auto oldText = [&](std::int64_t o) -> const std::string& { return old[static_cast<std::size_t>(o)].Text; };
+  auto oldPosition = [&](std::int64_t o) { return old[static_cast<std::size_t>(o)].Position; };
 
   std::int64_t d = -1;
   for (std::int64_t i = 0; i < n; ++i) {
-    if (i < m && (text(i) == old[static_cast<std::size_t>(i)].Text || n == m)) {
-      pos[static_cast<std::size_t>(i)] = old[static_cast<std::size_t>(i)].Position;
+    if (i < m && (text(i) == oldText(i) || n == m)) {
+      P(i) = oldPosition(i);
     } else {
-      pos[static_cast<std::size_t>(i)] = park(i);
+      P(i) = park(i);
       if (i < m && d < 0) d = i;
     }
   }
-  if (d < 4) return;
+  if (d < 0) return;
 
-  auto P = [&](std::int64_t i) -> std::int64_t& { return pos[static_cast<std::size_t>(i)]; };
+  // The changed run from..to lies between two placed neighbours, line
+  // breaks stepped over: spread evenly, line breaks 4 after their
+  // predecessor.
+  auto spread = [&](std::int64_t from, std::int64_t to) {
+    const std::int64_t p = isBreak(from - 1) ? from - 2 : from - 1;
+    const std::int64_t q = isBreak(to + 1) ? to + 2 : to + 1;
+    std::int64_t c = 0;
+    for (std::int64_t j = from; j <= to; ++j)
+      if (!isBreak(j)) ++c;
+    const std::int64_t step = (P(q) - P(p)) / (c + 1);
+    std::int64_t s = 0;
+    for (std::int64_t j = from; j <= to; ++j) P(j) = isBreak(j) ? P(j - 1) + 4 : P(p) + ++s * step;
+    if (isBreak(to + 1)) P(to + 1) = P(to) + 4;
+  };
+
+  if (d < 4) {
+    // The title or artist line changed. The header lines (the first two
+    // lines, each with its line break) take the header ticks; the lyrics
+    // after them still match the old syllables from the end.
+    std::int64_t h = 0;
+    for (int breaks = 0; h < n && breaks < 2; ++h)
+      if (isBreak(h)) ++breaks;
+    for (std::int64_t i = 0; i < h; ++i) P(i) = kTitlePosition + 4 * i;
+    std::int64_t k = n - 1, o = m - 1;
+    while (k >= h && o >= 0 && text(k) == oldText(o)) P(k--) = oldPosition(o--);
+    if (k < h) return;
+    for (std::int64_t j = h; j <= k; ++j) P(j) = park(j);
+    if (k < n - 2 && k - h <= 4) spread(h, k);
+    return;
+  }
+
   std::int64_t k = n - 1, o = m - 1;
   while (k > 0 && o > 0) {
     if (k == d) {
@@ -211,31 +245,33 @@ void AlignPlain(const TSongStore& song, const AHyphens& list, std::vector<std::i
       if (isBreak(k + 1)) P(k + 1) = P(k) + 10;
       return;
     }
-    if (text(k) == old[static_cast<std::size_t>(o)].Text) {
-      P(k) = old[static_cast<std::size_t>(o)].Position;
+    if (text(k) == oldText(o)) {
+      P(k) = oldPosition(o);
       --k;
       --o;
       continue;
     }
     if (k >= n - 2 || k - d > 4) return;
-    const std::int64_t p = isBreak(d - 1) ? d - 2 : d - 1;
-    const std::int64_t q = isBreak(k + 1) ? k + 2 : k + 1;
-    std::int64_t c = 0;
-    for (std::int64_t j = d; j <= k; ++j)
-      if (!isBreak(j)) ++c;
-    const std::int64_t step = (P(q) - P(p)) / (c + 1);
-    std::int64_t s = 0;
-    for (std::int64_t j = d; j <= k; ++j) P(j) = isBreak(j) ? P(j - 1) + 4 : P(p) + ++s * step;
-    if (isBreak(k + 1)) P(k + 1) = P(k) + 4;
+    spread(d, k);
     return;
   }
 }
 
 // ---------------------------------------------------------------- position parse
 
-std::vector<std::string> CleanPositionLines(std::vector<std::string> lines, int w) {
-  auto blankAfterPrefix = [w](const std::string& line) {
-    return isBlankLine(std::string_view(line).substr(AfterCharacters(line, static_cast<std::size_t>(w))));
+// The tick of the position text that heads a position line, nullopt when it
+// does not read as one.
+std::optional<std::int32_t> LinePosition(const TSongStore& song, std::string_view line, int w) {
+  return MTCToSongPosition(song, line.substr(0, AfterCharacters(line, static_cast<std::size_t>(w - 1))));
+}
+
+std::vector<std::string> CleanPositionLines(const TSongStore& song, std::vector<std::string> lines, int w) {
+  // A line with nothing after a readable position is a syllable the user
+  // emptied. Without a readable position it is no such thing (a short line,
+  // a mistyped prefix): it stays, and the save names it.
+  auto blankAfterPrefix = [&song, w](const std::string& line) {
+    return isBlankLine(std::string_view(line).substr(AfterCharacters(line, static_cast<std::size_t>(w)))) &&
+           LinePosition(song, line, w).has_value();
   };
   std::vector<std::string> out;
   out.reserve(lines.size());
@@ -254,19 +290,23 @@ std::vector<std::string> CleanPositionLines(std::vector<std::string> lines, int 
   return out;
 }
 
-// One entry per position line; false with `invalid` set at the first
-// unreadable line.
+// One entry per position line; false with `invalid` set at the first line
+// whose position does not read, or lies after the song's end (after the last
+// syllable where the song already has some past its end): the order rule
+// would pack every syllable after such a line there.
 bool BuildPositionList(const TSongStore& song, const std::vector<std::string>& lines, int w,
                        AHyphens& list, std::vector<std::int64_t>& pos, std::int32_t& invalid) {
+  std::int32_t lastPosition = song.MaxSongPosition;
+  for (std::int32_t i = 0; i < ElementCount(song); ++i)
+    lastPosition = std::max(lastPosition, song.HyphenArray[static_cast<std::size_t>(i)].SongPosition);
   list.reserve(lines.size() + 1);
   pos.reserve(lines.size() + 1);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     const std::size_t prefixEnd = AfterCharacters(line, static_cast<std::size_t>(w));
     std::string s = line.substr(prefixEnd);
-    const auto at = MTCToSongPosition(
-        song, std::string_view(line).substr(0, AfterCharacters(line, static_cast<std::size_t>(w - 1))));
-    if (!at) {
+    const auto at = LinePosition(song, line, w);
+    if (!at || *at > lastPosition) {
       invalid = static_cast<std::int32_t>(i) + 1;
       return false;
     }
@@ -296,15 +336,16 @@ bool BuildPositionList(const TSongStore& song, const std::vector<std::string>& l
 
 // ---------------------------------------------------------------- both modes
 
-// Header ticks: the title at 108, the line break after it at 112, and a run of
-// line breaks from entry 2 just before the entry that follows it. Only
-// entries of the list are read or written.
+// Header ticks of a list that opens with a title line: the title at 108, the
+// line break after it at 112, and a run of line breaks from entry 2 just
+// before the entry that follows it. Only entries of the list are read or
+// written.
 void PlaceHeader(const AHyphens& list, std::vector<std::int64_t>& pos) {
   const std::size_t n = list.size();
   auto isBreak = [&](std::size_t i) { return i < n && IsLineBreak(list[i].Text); };
-  if (n == 0) return;
-  pos[0] = 108;
-  if (isBreak(1)) pos[1] = 112;
+  if (!OpensWithTitleLine(list, static_cast<std::int64_t>(n))) return;
+  pos[0] = kTitlePosition;
+  pos[1] = kTitlePosition + 4;
   if (isBreak(2) && isBreak(3) && isBreak(4)) {
     if (n > 5) {
       pos[2] = pos[5] - 12;
@@ -519,7 +560,7 @@ TEditParse ParseEditorText(const TSongStore& song, int mode, std::vector<std::st
     AlignPlain(song, out.Hyphens, pos);
   } else if (mode == emPositions) {
     const int w = PositionPrefixWidth(song);
-    lines = CleanPositionLines(std::move(lines), w);
+    lines = CleanPositionLines(song, std::move(lines), w);
     out.Lines = lines;
     if (lines.empty()) return out;
     if (!BuildPositionList(song, lines, w, out.Hyphens, pos, out.InvalidLine)) {

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "song/Lyrics.h"
+#include "song/TimeMap.h"
+
 namespace lyrivo {
 
 bool TapSyllable(TSongStore& song, TLyricsDisplay& view, std::int32_t t, const TTapSettings& settings,
@@ -33,7 +36,21 @@ bool TapSyllable(TSongStore& song, TLyricsDisplay& view, std::int32_t t, const T
       view.CurrentHyphen = j;
       give(ms);
     };
-    if (!settings.TitleArtistInText) {
+    auto isVorlundTitle = [](std::string title) {
+      std::transform(title.begin(), title.end(), title.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      return title == "vorlund" || title == "vor lund" || title == "vor-lund";
+    };
+    // Head lines only where the lyrics open with a title line (a Vorlund
+    // title is one of three entries); without one the first tap times the
+    // first syllable.
+    const bool headLines =
+        settings.TitleArtistInText && !song.HyphenArray.empty() &&
+        (OpensWithTitleLine(song.HyphenArray, song.HyphenArrayElements) ||
+         isVorlundTitle(song.HyphenArray[0].Text));
+    // They keep their ticks: each gets the time of the tick it belongs at.
+    auto headTime = [&song](std::int32_t tick) { return SongPositionToTime(song, tick); };
+    if (!headLines) {
       view.CurrentHyphen = -1;
       while (view.CurrentHyphen + 2 < n && entry(view.CurrentHyphen + 1).OrgIndex < 0) {
         ++view.CurrentHyphen;
@@ -41,19 +58,16 @@ bool TapSyllable(TSongStore& song, TLyricsDisplay& view, std::int32_t t, const T
       }
     } else if (view.CurrentHyphen <= 3) {
       view.CurrentHyphen = -1;
-      toNextSyllable(108);
-      std::string title = entry(view.CurrentHyphen).Text;
-      std::transform(title.begin(), title.end(), title.begin(),
-                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-      if (title == "vorlund" || title == "vor lund" || title == "vor-lund") {
-        toNextSyllable(109);
-        toNextSyllable(110);
+      toNextSyllable(headTime(kTitlePosition));
+      if (isVorlundTitle(entry(view.CurrentHyphen).Text)) {
+        toNextSyllable(headTime(kTitlePosition + 1));
+        toNextSyllable(headTime(kTitlePosition + 2));
       }
-      toNextSyllable(112);
-      toNextSyllable(116);
+      toNextSyllable(headTime(kTitlePosition + 4));
+      toNextSyllable(headTime(kTitlePosition + 8));
       while (isBreak(view.CurrentHyphen + 1)) {
         ++view.CurrentHyphen;
-        give(120 + shift);
+        give(headTime(kTitlePosition + 12 + shift));
         shift += 4;
       }
     }

@@ -25,10 +25,11 @@ struct TTapSettings {
 // One tap at `t` ms on the display list: times entries from CurrentHyphen on
 // and highlights the syllable tapped. `fromTop` is set when the recording
 // started at the top and no tap has been made since; the first tap then
-// times the head lines (or, without them, the first syllable), counting only
-// entries that stand for syllables (the chord view puts chord lines before
-// the title and the artist). Returns false when the
-// tap ran out of entries or timed the last one: the recording ends there.
+// times the head lines at the times of their ticks (or, when the setting is
+// off or the lyrics do not open with a title line, the first syllable),
+// counting only entries that stand for syllables (the chord view puts chord
+// lines before the title and the artist). Returns false when the tap ran out
+// of entries or timed the last one: the recording ends there.
 bool TapSyllable(TSongStore& song, TLyricsDisplay& view, std::int32_t t, const TTapSettings& settings,
                  bool& fromTop);
 

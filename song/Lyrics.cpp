@@ -215,9 +215,9 @@ void PostProcess(AHyphens& h, bool fromText) {
       if (!IsLineBreak(h[i - 1])) prev += ' ';
     }
   }
-  if (h[0].SongPosition != 108) {
-    h[0].SongPosition = 108;
-    h[0].TimePosition = 108;
+  if (OpensWithTitleLine(h, static_cast<std::int64_t>(n)) && h[0].SongPosition != kTitlePosition) {
+    h[0].SongPosition = kTitlePosition;
+    h[0].TimePosition = kTitlePosition;
   }
   for (std::size_t i = 1; i < n; ++i) {
     const auto& prev = h[i - 1];
@@ -252,6 +252,10 @@ void PostProcess(AHyphens& h, bool fromText) {
 }
 
 }  // namespace
+
+bool OpensWithTitleLine(const AHyphens& list, std::int64_t count) {
+  return count > 1 && list.size() > 1 && IsLineBreak(list[1]);
+}
 
 bool isBlankLine(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });

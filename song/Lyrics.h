@@ -35,6 +35,14 @@ std::string LineWiseMessage(bool german);
 // True for an empty text or one of spaces only (a tab is not blank).
 bool isBlankLine(std::string_view text);
 
+// The tick of the title line.
+inline constexpr std::int32_t kTitlePosition = 108;
+
+// True when the first `count` entries of `list` open with a title line:
+// entry 1 is a line break. Only then does entry 0 belong at the title's tick;
+// otherwise it is a sung syllable and keeps its own.
+bool OpensWithTitleLine(const AHyphens& list, std::int64_t count);
+
 // True unless 10 or more syllables from index 4 on lie exactly 4 ticks after
 // their predecessor (line breaks excepted): the mark of line-wise lyrics.
 bool CheckLyricsSync(const TSongStore& song);

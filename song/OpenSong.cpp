@@ -105,7 +105,7 @@ void FixUpSyllables(TSongStore& song) {
   auto& h = song.HyphenArray;
   const auto n = static_cast<std::size_t>(song.HyphenArrayElements);
   if (h.size() < n + 1) h.resize(n + 1);
-  h[0].SongPosition = 108;
+  if (OpensWithTitleLine(h, n)) h[0].SongPosition = kTitlePosition;
   THyphens closing;
   closing.Text.assign(1, '\r');
   closing.SongPosition = song.MaxSongPosition + 100000;
@@ -117,11 +117,14 @@ void FixUpSyllables(TSongStore& song) {
       h[i].SongPosition = static_cast<std::int32_t>(std::min<std::int64_t>(
           std::int64_t{h[i - 1].SongPosition} + 4, std::numeric_limits<std::int32_t>::max()));
   }
+  // The extraction left the times of the events, not those of the moved
+  // ticks; the highlight finds syllables by time.
   TZoneCursor cursor(song);
   for (std::size_t i = 0; i < n; ++i) {
     h[i].MTC = SongPositionToMTC(song, h[i].SongPosition, cursor);
     h[i].Text = NormaliseApostrophes(h[i].Text);
   }
+  for (std::size_t i = 0; i <= n; ++i) h[i].TimePosition = SongPositionToTime(song, h[i].SongPosition, cursor);
 }
 
 namespace {

@@ -40,9 +40,9 @@ TOpenSongResult OpenSongData(TSongStore& song, const std::string& fileToOpen, AB
                              const IVoiceNames& voices, ISongHooks& hooks);
 
 // The conventions of a freshly extracted syllable list (HyphenArrayElements
-// above 0): title at 108, line breaks 4 ticks after the entry before them,
-// position texts, plain apostrophes and the closing line break at
-// MaxSongPosition + 100000.
+// above 0): a title line's title at 108, line breaks 4 ticks after the entry
+// before them, position texts, plain apostrophes, the closing line break at
+// MaxSongPosition + 100000, and every time that of its tick.
 void FixUpSyllables(TSongStore& song);
 
 // "Error opening midi file" (German "Fehler beim Öffnen des Midifiles"), a

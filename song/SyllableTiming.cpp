@@ -104,15 +104,19 @@ bool AssignHyphensToNotes(TSongStore& song, ISongHooks& hooks) {
   auto p = [&pos](std::int32_t i) -> std::int32_t& { return pos[static_cast<std::size_t>(i)]; };
 
   // Header: title, artist and their line breaks, 4 ticks apart with a gap
-  // after each line break.
-  std::int32_t i = 0;
-  std::int32_t breaks = 0;
-  for (;;) {
-    p(i) = 108 + 4 * (i + breaks);
-    if (IsLineBreak(at(i))) ++breaks;
-    const std::int32_t next = i + 1;
-    if (next >= n || IsCountInSyllable(at(next).Text) || (breaks >= 2 && !IsLineBreak(at(next)))) break;
-    i = next;
+  // after each line break. Lyrics without a title line have none: their
+  // first syllable is sung like the others.
+  std::int32_t i = -1;
+  if (OpensWithTitleLine(h, n)) {
+    i = 0;
+    std::int32_t breaks = 0;
+    for (;;) {
+      p(i) = kTitlePosition + 4 * (i + breaks);
+      if (IsLineBreak(at(i))) ++breaks;
+      const std::int32_t next = i + 1;
+      if (next >= n || IsCountInSyllable(at(next).Text) || (breaks >= 2 && !IsLineBreak(at(next)))) break;
+      i = next;
+    }
   }
 
   // Body: each sung syllable on the next later melody note.
@@ -124,7 +128,8 @@ bool AssignHyphensToNotes(TSongStore& song, ISongHooks& hooks) {
     const THyphens& s = at(k);
     if (IsCountInSyllable(s.Text)) continue;
     if (IsLineBreak(s) || s.Text.starts_with("-")) {
-      p(k) = Saturate(std::int64_t{p(k - 1)} + 4);
+      // One that opens the list keeps its tick.
+      if (k > 0) p(k) = Saturate(std::int64_t{p(k - 1)} + 4);
       continue;
     }
     if (!usedUp) {
@@ -261,7 +266,7 @@ bool MoveLyrics(TSongStore& song, ISongHooks& hooks, std::int32_t ms) {
       pos[static_cast<std::size_t>(i)] = p;
     }
   }
-  if (pos[0] < 108) pos[0] = 108;
+  if (OpensWithTitleLine(song.HyphenArray, n) && pos[0] < kTitlePosition) pos[0] = kTitlePosition;
   Finish(song, hooks, pos, false, false);
   return true;
 }
@@ -319,8 +324,8 @@ bool WriteBackTappedTimes(TSongStore& song, ISongHooks& hooks) {
     h.UndoSongPosition = pos[i];
     if (!moved && !tapped[i]) continue;
     h.MTC = SongPositionToMTC(song, pos[i], cursor);
-    // A tapped time stays as tapped unless the order rule moved the syllable.
-    if (moved) h.TimePosition = SongPositionToTime(song, pos[i], cursor);
+    // The time of the tick the tap became, as the saved file will give it.
+    h.TimePosition = SongPositionToTime(song, pos[i], cursor);
   }
   hooks.RedrawChangedLyrics();
   InsertLyrics(song, hooks);

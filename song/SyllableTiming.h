@@ -32,9 +32,10 @@ void KeepInOrder(const TSongStore& song, std::vector<std::int32_t>& positions, b
 // syllable after it.
 bool IsCountInSyllable(const std::string& text);
 
-// Puts every syllable on a note of the melody channel (header at 108, 112,
-// 120, 124; count-ins just before their next syllable; the rest parked once
-// the melody is used up) and makes the positions the quantize baseline.
+// Puts every syllable on a note of the melody channel (a title line's
+// header at 108, 112, 120, 124; count-ins just before their next syllable;
+// the rest parked once the melody is used up) and makes the positions the
+// quantize baseline.
 // False, changing nothing, without syllables or with under 10 melody events.
 bool AssignHyphensToNotes(TSongStore& song, ISongHooks& hooks);
 
@@ -67,8 +68,9 @@ bool MoveLyrics(TSongStore& song, ISongHooks& hooks, std::int32_t ms);
 bool DeleteAllLyrics(TSongStore& song, ISongHooks& hooks);
 
 // Turns the tapped times of the display list into the syllables' ticks,
-// position texts and lyric events; the positions become the quantize
-// baseline. Does nothing unless TextChanged is set.
+// position texts and lyric events; a syllable's time becomes that of its
+// tick, and the positions become the quantize baseline. Does nothing unless
+// TextChanged is set.
 bool WriteBackTappedTimes(TSongStore& song, ISongHooks& hooks);
 
 }  // namespace lyrivo

@@ -288,6 +288,28 @@ TEST(BatchRunTest, FilesThatCannotBeReadOrWrittenAreCountedListedAndLeftAsTheyWe
 
 using test::RunCommand;
 
+// An Update writes each song as Save does: a first sung syllable keeps its
+// tick, and only a title line's title sits at 108.
+TEST(BatchRunTest, UpdateKeepsTheFirstSyllableWhereItIsSung) {
+  const fs::path examples = test::kCorpusDir / "pedrolcl-dmidiplayer/examples";
+  const std::pair<const char*, std::int32_t> songs[] = {
+      {"Negra_Sombra.kar", 15840}, {"mozart_aveverum.mid", 3840}, {"twinkle.kar", 108}};
+  test::TempDir dir;
+  for (const auto& [name, tick] : songs)
+    fs::copy_file(examples / name, dir.Path() / (fs::path(name).stem().string() + ".mid"));
+  const TBatchResult r = RunOver(dir.Path(), TBatchMode::Update);
+  EXPECT_EQ(r.Written, 3);
+  TVoiceNames voices;
+  for (const auto& [name, tick] : songs) {
+    SCOPED_TRACE(name);
+    TSongStore song;
+    TNullSongHooks hooks;
+    ASSERT_TRUE(OpenSong(song, (dir.Path() / (fs::path(name).stem().string() + ".mid")).string(), voices, hooks).Loaded);
+    ASSERT_GT(song.HyphenArrayElements, 0);
+    EXPECT_EQ(song.HyphenArray[0].SongPosition, tick);
+  }
+}
+
 TEST(BatchRunTest, UpdateOfTheCorpusWritesWhatOpenAndSaveWrite) {
   const auto files = test::CorpusFiles();
   ASSERT_FALSE(files.empty()) << "no corpus at " << test::kCorpusDir;

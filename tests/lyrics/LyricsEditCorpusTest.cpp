@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,6 +94,82 @@ TEST(LyricsEditCorpus, OkOnTheTextAsWrittenKeepsEveryFile) {
     }
   }
   EXPECT_GE(songs, 10u);
+}
+
+// The ticks of the entries from `from` on, without the line breaks that
+// end the list (the plain text has no line for them).
+std::vector<std::int32_t> TicksFrom(const TSongStore& song, std::int32_t from) {
+  std::int32_t end = song.HyphenArrayElements;
+  while (end > from && song.HyphenArray[static_cast<std::size_t>(end) - 1].Text == "\r") --end;
+  std::vector<std::int32_t> out;
+  for (std::int32_t i = from; i < end; ++i) out.push_back(song.HyphenArray[static_cast<std::size_t>(i)].SongPosition);
+  return out;
+}
+
+// Index of the entry after the `count`-th line break.
+std::int32_t AfterBreaks(const TSongStore& song, int count) {
+  std::int32_t i = 0;
+  for (int seen = 0; i < song.HyphenArrayElements && seen < count; ++i)
+    if (song.HyphenArray[static_cast<std::size_t>(i)].Text == "\r") ++seen;
+  return i;
+}
+
+// Edits of the title and artist lines in the plain editor, as the rules
+// question asks for them: the lyric lines keep every tick.
+TEST(LyricsEditCorpus, HeaderEditsKeepEveryLyricSyllable) {
+  using Lines = std::vector<std::string>;
+  struct Case {
+    const char* file;
+    const char* edit;
+    std::function<void(Lines&)> apply;
+    int oldLyricsAfterBreaks;  // the old lines that stay lyrics start after this many line breaks
+  };
+  const fs::path examples = test::kCorpusDir / "pedrolcl-dmidiplayer/examples";
+  // The program's demonstration song: the one with XF chords.
+  const fs::path demo = fs::path(LYRIVO_SOURCE_DIR) / "resources/demo.mid";
+  const Case cases[] = {
+      {"Negra_Sombra.kar", "a letter added to the first line", [](Lines& l) { l[0] += "s"; }, 2},
+      {"Negra_Sombra.kar", "title and artist lines put in front",
+       [](Lines& l) { l.insert(l.begin(), {"Negra Sombra", "Juan Montes"}); }, 0},
+      {"mozart_aveverum.mid", "title and artist lines put in front",
+       [](Lines& l) { l.insert(l.begin(), {"Ave verum corpus", "W. A. Mozart"}); }, 0},
+      {"twinkle.kar", "an artist line after the title",
+       [](Lines& l) { l.insert(l.begin() + 1, "Jane Taylor"); }, 1},
+      {"twinkle.kar", "a shorter title and an artist line",
+       [](Lines& l) {
+         l[0] = "Twinkle";
+         l.insert(l.begin() + 1, "Jane Taylor");
+       },
+       1},
+      {demo.c_str(), "the artist line emptied", [](Lines& l) { l[1] = ""; }, 2},
+  };
+  test::FakeVoiceNames voices;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.edit);
+    const fs::path file = examples / c.file;
+    Window w;
+    ASSERT_TRUE(OpenSongData(w.song, file.string(), test::LoadFile(file), voices, w.hooks).Loaded);
+    const std::vector<std::int32_t> lyrics = TicksFrom(w.song, AfterBreaks(w.song, c.oldLyricsAfterBreaks));
+    Lines lines = w.PlainLines();
+    c.apply(lines);
+    ASSERT_EQ(w.Ok(emPlain, lines, false).Status, TEditSaveStatus::Saved);
+    // The header lines at its ticks, then the old lyrics.
+    std::int32_t end = w.song.HyphenArrayElements;
+    while (end > 0 && w.song.HyphenArray[static_cast<std::size_t>(end) - 1].Text == "\r") --end;
+    const auto header = end - static_cast<std::int32_t>(lyrics.size());
+    ASSERT_GE(header, 2);
+    EXPECT_EQ(w.song.HyphenArray[0].SongPosition, 108);
+    EXPECT_LE(w.song.HyphenArray[static_cast<std::size_t>(header) - 1].SongPosition, 120);
+    EXPECT_EQ(TicksFrom(w.song, header), lyrics);
+    EXPECT_TRUE(CheckLyricsSync(w.song)) << "chords can still be shown";
+    if (w.song.XF_Counter > 0) {
+      const auto shown = w.song.dHyphenArray.begin() + w.song.dHyphenArrayElements;
+      EXPECT_TRUE(std::any_of(w.song.dHyphenArray.begin(), shown, [](const THyphens& h) { return h.OrgIndex < 0; }))
+          << "the chord lines are shown";
+    }
+
+    EXPECT_EQ(LyricEvents(w.song).size(), static_cast<std::size_t>(w.song.HyphenArrayElements));
+  }
 }
 
 // Two bars of chords over a long pause between two lyric lines: the layout

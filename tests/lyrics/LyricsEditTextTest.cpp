@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -291,13 +292,43 @@ TEST_F(EditTextTest, PlainSyllableSplitting) {
   }
 }
 
-TEST_F(EditTextTest, ChangedTitleWithAnotherSyllableCountParksEverythingButTheHeader) {
-  SetEntries(song, {{"Ti", 108}, {"tle", 110}, {"|", 112}, {"Artist", 116}, {"|", 120}, {"one ", 960},
-                    {"two", 1440}});
-  Save(emPlain, {"Ti-tle", "Artist", "one two"});
-  const Entries expected = {{"Ti-tle", 108}, {"|", 112},     {"Artist", 7660},
-                            {"|", 7664},     {"one ", 7668}, {"two", 7672}};
-  EXPECT_EQ(Got(song), expected);
+TEST_F(EditTextTest, HeaderEditsKeepTheLyricsInPlace) {
+  const Entries twoLineSong = {{"Ti", 108}, {"tle", 110}, {"|", 112}, {"Artist", 116}, {"|", 120},
+                               {"one ", 960}, {"two", 1440}, {"|", 1444}, {"three", 1920}};
+  // Lyrics without a title line: the plain form shows the first lyric line
+  // where the title belongs.
+  const Entries untitled = {{"Can", 960}, {"do ", 1200}, {"pen", 1440}, {"|", 1444}, {"ne", 1920},
+                            {"gra", 2160}, {"|", 2164}, {"one ", 2880}, {"two", 3360}, {"|", 3364},
+                            {"three", 3840}};
+  const std::tuple<const char*, Entries, Lines, Entries> cases[] = {
+      {"a title of two syllables joined", twoLineSong, {"Ti-tle", "Artist", "one two", "three"},
+       {{"Ti-tle", 108}, {"|", 112}, {"Artist", 116}, {"|", 120}, {"one ", 960}, {"two", 1440},
+        {"|", 1444}, {"three", 1920}}},
+      {"an artist line added", twoLineSong, {"Ti-tle", "Me", "Artist", "one two", "three"},
+       // The old artist line, now sung, keeps its ticks as far as the order allows.
+       {{"Ti-tle", 108}, {"|", 112}, {"Me", 116}, {"|", 120}, {"Artist", 124}, {"|", 128},
+        {"one ", 960}, {"two", 1440}, {"|", 1444}, {"three", 1920}}},
+      {"a letter added to the first line of untitled lyrics", untitled,
+       {"Can-do pen!", "ne-gra", "one two", "three"},
+       {{"Can-do pen!", 108}, {"|", 112}, {"ne-gra", 116}, {"|", 120}, {"one ", 2880}, {"two", 3360},
+        {"|", 3364}, {"three", 3840}}},
+      {"title and artist lines put in front of untitled lyrics", untitled,
+       {"Song", "Singer", "Can-do pen", "ne-gra", "one two", "three"},
+       {{"Song", 108}, {"|", 112}, {"Singer", 116}, {"|", 120}, {"Can", 960}, {"do ", 1200},
+        {"pen", 1440}, {"|", 1444}, {"ne", 1920}, {"gra", 2160}, {"|", 2164}, {"one ", 2880},
+        {"two", 3360}, {"|", 3364}, {"three", 3840}}},
+      {"six or more changed lyric entries after a header change stay parked",
+       twoLineSong, {"Ti-tle", "Artist", "a b c d e f", "one two", "three"},
+       {{"Ti-tle", 108}, {"|", 112}, {"Artist", 116}, {"|", 120}, {"a ", 7632}, {"b ", 7636},
+        {"c ", 7640}, {"d ", 7644}, {"e ", 7648}, {"f", 7652}, {"|", 7656}, {"one ", 7660},
+        {"two", 7664}, {"|", 7668}, {"three", 7672}}},
+  };
+  for (const auto& [name, before, lines, expected] : cases) {
+    SCOPED_TRACE(name);
+    SetEntries(song, before);
+    ASSERT_EQ(Save(emPlain, lines).Status, TEditSaveStatus::Saved);
+    EXPECT_EQ(Got(song), expected);
+  }
 }
 
 TEST_F(EditTextTest, AnInsertIntoAListEndingInALineBreakKeepsTheOthersInPlace) {
@@ -371,9 +402,12 @@ TEST_F(EditTextTest, PositionTextTable) {
          "002.03.000 x=y_z", "003.01.000" + nl},
         {{"T", 108}, {"|", 112}, {"A", 116}, {"|", 120}, {"Hel", 960}, {"lo", 1440}, {"|", 1920},
          {"|", 1924}, {"---- ", 2400}, {"x-y z ", 2880}}}},
-      {"blank lines and empty syllable lines go; order rule",
+      {"blank lines and empty syllable lines go; order rule; no title line, no title tick",
        {{"001.01.000 T", "001.01.000 A", "", "001.02.000    ", "001.03.000 b ", "001.02.000 c"},
-        {{"T ", 108}, {"A ", 112}, {"b ", 960}, {"c ", 964}}}},
+        {{"T ", 0}, {"A ", 0}, {"b ", 960}, {"c ", 964}}}},
+      {"a sung first syllable keeps its position",
+       {{"001.03.000 Hel-", "001.04.000 lo ", "002.01.000" + nl, "002.02.000 x"},
+        {{"Hel", 960}, {"lo", 1440}, {"|", 1920}, {"x ", 2400}}}},
       {"a title line without text gives an empty entry",
        {{"001.01.108 ", "001.01.112" + nl, "001.03.000 x"}, {{"", 108}, {"|", 112}, {"x ", 960}}}},
   };
@@ -456,22 +490,72 @@ TEST_F(EditTextTest, CraftedTextsLeaveTheSongUnchangedOrConsistent) {
   EXPECT_EQ(Save(emPlain, {"T", "A", word + std::string(200, 'x')}).Message,
             "The text is too long (more than 1 MiB)!");
   EXPECT_EQ(Save(emPositions, {"001.01.000 T", "", " "}).Status, TEditSaveStatus::Saved);
-  EXPECT_EQ(Got(song), (Entries{{"T ", 108}}));
+  EXPECT_EQ(Got(song), (Entries{{"T ", 0}}));
 }
 
 TEST_F(EditTextTest, PositionsAtTheTopOfThe32BitRangeSaturate) {
   // 65535 ticks per quarter: a measure of 262140 ticks, so a short position
   // text reaches the top of the range.
   SetSong(song, 65535, 65535 * 16);
-  SetEntries(song, {{"T", 108}});
   const auto top = MTCToSongPosition(song, "8193.1.32767");
   ASSERT_TRUE(top.has_value());
   EXPECT_GT(*top, std::numeric_limits<std::int32_t>::max() - 8);
-  Save(emPositions, {"001.01.00000 T", "8193.1.32767 a", "8193.1.32767 b", "001.01.00000 c"});
+  const Lines text = {"001.01.00000 T", "8193.1.32767 a", "8193.1.32767 b", "001.01.00000 c"};
+  // Far past the song's end: refused.
+  SetEntries(song, {{"T", 108}, {"x", 0}});
+  EXPECT_EQ(Save(emPositions, text).InvalidLine, 2);
+  // Where a crafted file left a syllable already, the position stands.
+  SetEntries(song, {{"T", 108}, {"x", *top}});
+  ASSERT_EQ(Save(emPositions, text).Status, TEditSaveStatus::Saved);
   const std::int32_t expectC =
       static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{*top} + 4, std::numeric_limits<std::int32_t>::max()));
-  EXPECT_EQ(Got(song), (Entries{{"T ", 108}, {"a ", *top}, {"b ", *top}, {"c ", expectC}}));
+  EXPECT_EQ(Got(song), (Entries{{"T ", 0}, {"a ", *top}, {"b ", *top}, {"c ", expectC}}));
   EXPECT_EQ(song.HyphenArray[4].SongPosition, 65535 * 16 + 100000);
+}
+
+TEST_F(EditTextTest, PositionLinesThatLoseTheirSyllableAreRefusedWithTheirLineNumber) {
+  const Lines shown = BuildPositionEditText(song, -1).Lines;
+  ASSERT_EQ(shown.size(), 10u);
+  ASSERT_EQ(shown[4], "001.03.000 one ");
+  struct Case {
+    const char* name;
+    std::size_t line;  // 0-based; past the end: appended
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a prefix that is no position", 4, "abc one "},
+      {"no prefix at all", 4, "one "},
+      {"only a mistyped prefix", 5, "001.04.0x0"},
+      {"a line break with a mistyped prefix", 7, "002.0x.184 ***_Neue_Zeile_***"},
+      {"far past the song's end", 4, "099.01.000 one "},
+      {"one tick past the song's end", 9, "005.01.001 five"},
+      {"garbage after the last line", 10, "abc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines text = shown;
+    if (c.line < text.size())
+      text[c.line] = c.text;
+    else
+      text.push_back(c.text);
+    const auto r = Save(emPositions, text);
+    EXPECT_EQ(r.Status, TEditSaveStatus::InvalidPosition);
+    EXPECT_EQ(r.InvalidLine, static_cast<std::int32_t>(c.line) + 1);
+    EXPECT_EQ(r.Message, InvalidPositionMessage(static_cast<std::int32_t>(c.line) + 1, false));
+    ExpectUnchanged();
+  }
+  song.Settings.CurrLanguage = "Deutsch";
+  Lines text = shown;
+  text[4] = "abc one ";
+  EXPECT_EQ(Save(emPositions, text).Message, "Die MTC Angabe in Zeile 5 ist falsch!\rBitte korigieren...");
+  ExpectUnchanged();
+
+  // A syllable moved to the song's very end is no mistake.
+  text = shown;
+  text[9] = "005.01.000 five";
+  ASSERT_EQ(Save(emPositions, text).Status, TEditSaveStatus::Saved);
+  EXPECT_EQ(Got(song).back(), (std::pair<std::string, std::int32_t>{"five ", kMax}));
+  EXPECT_EQ(Got(song)[4], (std::pair<std::string, std::int32_t>{"one ", 960}));
 }
 
 TEST(EditTextLines, SplitsAtEveryKindOfLineEnd) {

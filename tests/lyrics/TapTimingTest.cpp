@@ -6,21 +6,32 @@
 #include <vector>
 
 #include "song/Lyrics.h"
+#include "song/SyllableTiming.h"
+#include "song/TimeMap.h"
+#include "support/RecordingHooks.h"
+#include "support/SongTables.h"
 
 namespace lyrivo {
 namespace {
 
 // Entries of the display list laid out as plain lines; "|" is a line break.
+// Unless a test sets another tempo, a tick lasts a millisecond.
 class TapTiming : public ::testing::Test {
  protected:
-  void Lay(const std::vector<std::string>& texts) {
+  TapTiming() { SetTempo(480000); }
+  void SetTempo(std::int32_t micros) {
+    test::SetMaps(song, 480, 100000, {{0, micros}}, {});
+    SetTimeZones(song);
+  }
+  // Ticks from 1000, 100 apart, unless given.
+  void Lay(const std::vector<std::string>& texts, const std::vector<std::int32_t>& ticks = {}) {
     song.HyphenArray.clear();
     std::int32_t tick = 1000;
-    for (const auto& text : texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
       THyphens h;
-      h.Text = text == "|" ? "\r" : text;
-      h.SongPosition = tick;
-      h.TimePosition = tick;
+      h.Text = texts[i] == "|" ? "\r" : texts[i];
+      h.SongPosition = i < ticks.size() ? ticks[i] : tick;
+      h.TimePosition = SongPositionToTime(song, h.SongPosition);
       tick += 100;
       song.HyphenArray.push_back(h);
     }
@@ -72,15 +83,35 @@ TEST_F(TapTiming, AVorlundTitleHasThreeEntries) {
   EXPECT_EQ(Times(), (std::vector<std::int32_t>{108, 109, 110, 112, 116, 120, 5000, 1700}));
 }
 
-TEST_F(TapTiming, LyricsWithoutHeadLinesMoveOnWithEveryTap) {
-  // Head lines on, but the lyrics start with syllables: only the first tap
-  // treats the first entries as title and artist.
-  Lay({"la", "lo", "li", "le", "lu", "ly"});
+TEST_F(TapTiming, LyricsWithoutATitleLineStartWithTheFirstSyllable) {
+  // Head lines on, but the lyrics open with a sung line: no entry is taken
+  // for a title or an artist.
+  Lay({"la", "lo", "|", "li", "le"});
   ASSERT_TRUE(Tap(5000));
-  EXPECT_EQ(view.CurrentHyphen, 3);
+  EXPECT_EQ(view.CurrentHyphen, 0);
   ASSERT_TRUE(Tap(6000));
-  EXPECT_FALSE(Tap(7000)) << "the last entry";
-  EXPECT_EQ(Times(), (std::vector<std::int32_t>{108, 112, 116, 5000, 6000, 7000}));
+  ASSERT_TRUE(Tap(7000));
+  EXPECT_FALSE(Tap(8000)) << "the last entry";
+  EXPECT_EQ(Times(), (std::vector<std::int32_t>{5000, 6000, 6004, 7000, 8000}));
+}
+
+TEST_F(TapTiming, HeadLinesKeepTheirTicksThroughTheWriteBack) {
+  // 120 bpm at 480 ticks per quarter: tick 108 lies at 112 ms, not at 108.
+  SetTempo(500000);
+  Lay({"Title", "|", "Artist", "|", "la", "lo"}, {108, 112, 116, 120, 1000, 1100});
+  ASSERT_TRUE(Tap(5000));
+  EXPECT_EQ(Times(), (std::vector<std::int32_t>{SongPositionToTime(song, 108), SongPositionToTime(song, 112),
+                                                SongPositionToTime(song, 116), SongPositionToTime(song, 120),
+                                                5000, SongPositionToTime(song, 1100)}));
+  test::RecordingHooks hooks;
+  ASSERT_TRUE(WriteBackTappedTimes(song, hooks));
+  const auto& h = song.HyphenArray;
+  EXPECT_EQ(h[0].SongPosition, 108);
+  EXPECT_EQ(h[1].SongPosition, 112);
+  EXPECT_EQ(h[2].SongPosition, 116);
+  EXPECT_EQ(h[3].SongPosition, 120);
+  EXPECT_EQ(h[4].SongPosition, 4800);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(h[i].TimePosition, SongPositionToTime(song, h[i].SongPosition)) << i;
 }
 
 TEST_F(TapTiming, WithoutHeadLinesTheFirstTapTimesEntryZero) {

@@ -22,24 +22,27 @@ struct KaraokeFile {
   const char* path;
   std::int32_t metaType;                // 1 text events, 5 lyric events
   std::vector<std::string> firstTexts;  // "|" for a line break
+  // 108 for lyrics that open with a title line; otherwise the first sung
+  // syllable keeps the tick the file gives it.
+  std::int32_t firstTick;
   friend std::ostream& operator<<(std::ostream& os, const KaraokeFile& f) { return os << f.path; }
 };
 
 const std::vector<KaraokeFile>& KaraokeFiles() {
   static const std::vector<KaraokeFile> files = {
       {"pedrolcl-dmidiplayer/examples/twinkle.kar", 1,
-       {"Twinkle, Twinkle, Little Star", "|", "Twin", "kle, ", "Twin", "kle "}},
-      {"pedrolcl-dmidiplayer/examples/Negra_Sombra.kar", 1, {"Can", "do ", "pen", "so ", "que "}},
+       {"Twinkle, Twinkle, Little Star", "|", "Twin", "kle, ", "Twin", "kle "}, 108},
+      {"pedrolcl-dmidiplayer/examples/Negra_Sombra.kar", 1, {"Can", "do ", "pen", "so ", "que "}, 15840},
       {"jazz-soft-test-midi-files/midi/test-karaoke-kar.mid", 1,
-       {"Mary Was A Little Lame", "|", "Ma", "ry ", "was "}},
-      {"nfroidure-midifile/sounds/MIDIOkFormat1-lyrics.mid", 5, {"He", "llo", "|", "Ka", "ra", "o", "ke"}},
-      {"pedrolcl-dmidiplayer/examples/haendel_hallelujah.mid", 5, {"Hal", "le", "lu", "jah,", " Hal"}},
-      {"pedrolcl-dmidiplayer/examples/Schubert_Standchen.mid", 5, {"Le", "i", "se ", "fle", "hen "}},
-      {"pedrolcl-dmidiplayer/examples/schubert_avemaria.mid", 5, {"A", "ve", " Ma", "ri", "a!"}},
-      {"pedrolcl-dmidiplayer/examples/mozart_diesirae.mid", 5, {"Di", "es", " i", "rae,", " di"}},
-      {"pedrolcl-dmidiplayer/examples/mozart_aveverum.mid", 5, {"A", "ve,", "|", "A", "ve "}},
-      {"pedrolcl-dmidiplayer/examples/lindaamiga.mid", 5, {"Ay, ", "lin", "da a", "mi", "ga"}},
-      {"pedrolcl-dmidiplayer/examples/mozart_konigdernacht.mid", 5, {"Der", " H\xC3\x83\xC2\xB6l", "le"}},
+       {"Mary Was A Little Lame", "|", "Ma", "ry ", "was "}, 108},
+      {"nfroidure-midifile/sounds/MIDIOkFormat1-lyrics.mid", 5, {"He", "llo", "|", "Ka", "ra", "o", "ke"}, 0},
+      {"pedrolcl-dmidiplayer/examples/haendel_hallelujah.mid", 5, {"Hal", "le", "lu", "jah,", " Hal"}, 5760},
+      {"pedrolcl-dmidiplayer/examples/Schubert_Standchen.mid", 5, {"Le", "i", "se ", "fle", "hen "}, 5760},
+      {"pedrolcl-dmidiplayer/examples/schubert_avemaria.mid", 5, {"A", "ve", " Ma", "ri", "a!"}, 3840},
+      {"pedrolcl-dmidiplayer/examples/mozart_diesirae.mid", 5, {"Di", "es", " i", "rae,", " di"}, 0},
+      {"pedrolcl-dmidiplayer/examples/mozart_aveverum.mid", 5, {"A", "ve,", "|", "A", "ve "}, 3840},
+      {"pedrolcl-dmidiplayer/examples/lindaamiga.mid", 5, {"Ay, ", "lin", "da a", "mi", "ga"}, 0},
+      {"pedrolcl-dmidiplayer/examples/mozart_konigdernacht.mid", 5, {"Der", " H\xC3\x83\xC2\xB6l", "le"}, 3119},
   };
   return files;
 }
@@ -67,7 +70,7 @@ TEST_P(KaraokeCorpus, OpensIntoTheSyllableListConventions) {
   const auto n = static_cast<std::size_t>(song.HyphenArrayElements);
   for (std::size_t i = 0; i < file.firstTexts.size(); ++i) EXPECT_EQ(Show(h[i].Text), file.firstTexts[i]) << i;
 
-  EXPECT_EQ(h[0].SongPosition, 108);
+  EXPECT_EQ(h[0].SongPosition, file.firstTick);
   EXPECT_NE(h[0].Text, "\r");
   for (std::size_t i = 1; i < n; ++i) {
     if (h[i].Text == "\r")

@@ -88,7 +88,7 @@ TEST_F(OpenSave, SpaceEventsBetweenLettersEndTheirWords) {
   TSongStore song;
   Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
   const std::vector<Entry> expected = {
-      {"H", 108},    {"e", 540},   {"y ", 600}, {"y", 720},  {"o", 780},   {"u ", 840},
+      {"H", 480},    {"e", 540},   {"y ", 600}, {"y", 720},  {"o", 780},   {"u ", 840},
       {"a", 900},    {"ll", 960},  {"|", 964},  {"n", 1200}, {"ow ", 1260}};
   EXPECT_EQ(Syllables(song), expected);
   EXPECT_EQ(Words(song), "Hey you all|now |");
@@ -107,7 +107,7 @@ TEST_F(OpenSave, PercentLyricsStayAtTheirTicksThroughOpeningAndBothSaves) {
       .End();
   TSongStore song;
   Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
-  const std::vector<Entry> syllables = {{"Hel", 108},    {"lo ", 720},  {"dear ", 960},
+  const std::vector<Entry> syllables = {{"Hel", 480},    {"lo ", 720},  {"dear ", 960},
                                         {"friend", 1440}, {"|", 1444}, {"bye", 1920}};
   EXPECT_EQ(Syllables(song), syllables);
   const std::vector<Entry> chords = {{"%F#min", 480}, {"%Eb6/C", 720}, {"%A", 960}, {"%Eb6/C", 2400}};
@@ -138,7 +138,7 @@ TEST_F(OpenSave, LyricsOfSeveralTracksMergeByTick) {
   TSongStore song;
   Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(first).Track(second).Build());
   const std::vector<Entry> expected = {
-      {"One ", 108},  {"a ", 720},     {"two ", 960},  {"b ", 1200}, {"three ", 1440}, {"c ", 1680},
+      {"One ", 480},  {"a ", 720},     {"two ", 960},  {"b ", 1200}, {"three ", 1440}, {"c ", 1680},
       {"four ", 1920}, {"d ", 2160},   {"five", 2400}, {"e ", 3120}, {"f", 4080}};
   EXPECT_EQ(Syllables(song), expected);
   for (int format : {0, 1}) {
@@ -154,7 +154,7 @@ TEST_F(OpenSave, TheSameLyricsInTwoTracksPairUpAtTheirTicks) {
   TSongStore song;
   // Track 1 and track 3 hold the same words; at one tick track 1 comes first.
   Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Track(Conductor()).Track(words).Build());
-  const std::vector<Entry> expected = {{"Sing ", 108},  {"Sing ", 480}, {"a ", 960},  {"a ", 964},
+  const std::vector<Entry> expected = {{"Sing ", 480},  {"Sing ", 484}, {"a ", 960},  {"a ", 964},
                                        {"song ", 1440}, {"song ", 1444}, {"to", 1920}, {"to", 1924},
                                        {"day", 2400},   {"day", 2404}};
   EXPECT_EQ(Syllables(song), expected);
@@ -171,7 +171,7 @@ TEST_F(OpenSave, SyllablesOfUnderscoresOnlyAreWrittenAsTheyAre) {
       .Lyric(240, "_ _").Lyric(240, "and").Lyric(240, " a_b").End();
   TSongStore song;
   Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
-  const std::vector<Entry> expected = {{"Fill ", 108}, {"in ", 720},  {"___", 960},  {"|", 964},
+  const std::vector<Entry> expected = {{"Fill ", 480}, {"in ", 720},  {"___", 960},  {"|", 964},
                                        {"the ", 1440}, {"_ _", 1680}, {"and", 1920}, {" a_b", 2160}};
   ASSERT_EQ(Syllables(song), expected);
   for (int format : {0, 1}) {

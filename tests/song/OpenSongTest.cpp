@@ -136,7 +136,7 @@ TEST_F(OpenSongTest, LyricsOnTheLastTickSurviveASave) {
   words.Lyric(0, "Hel").Lyric(480, "lo ").Lyric(480, "you").Lyric(480, "Thank ").Lyric(480, "you!\r")
       .Lyric(0, "bye").End();
   ASSERT_TRUE(Open(SmfBuilder(1, 480).Track(conductor).Track(words).Build()).Loaded);
-  const std::vector<Entry> opened = {{"Hel", 108}, {"lo ", 480}, {"you", 960}, {"Thank ", 1440},
+  const std::vector<Entry> opened = {{"Hel", 0}, {"lo ", 480}, {"you", 960}, {"Thank ", 1440},
                                      {"you!", 1920}, {"|", 1924}, {"bye", 1928}};
   ASSERT_EQ(Syllables(song), opened);
   for (int format : {0, 1}) {

@@ -190,11 +190,16 @@ INSTANTIATE_TEST_SUITE_P(
         AssignCase{"HeaderWithOneLineBreak", kTenNotes,
                    Lyrics{{"Title", 0}, {"\r", 0}, {"a", 600}, {"b", 700}, {"c", 800}},
                    {108, 112, 120, 124, 128}},
-        // The second count-in would go to 2 - 4: it stays at or after tick 0
-        // and in order.
+        // No title line: the first count-in is no header. The second would
+        // go to 2 - 4: it stays at or after tick 0 and in order.
         AssignCase{"CountInAtEntryZero", {2, 480, 960, 1440, 1920, 2400, 2880, 3360},
                    Lyrics{{"_takt", 0}, {"_takt", 10}, {"a", 20}, {"b", 30}, {"c", 40}, {"d", 50}},
-                   {108, 112, 116, 480, 960, 1440}},
+                   {6, 10, 14, 480, 960, 1440}},
+        // Lyrics without a title line have no header: the first syllable
+        // takes the first note like the others.
+        AssignCase{"NoTitleLine", kTenNotes,
+                   Lyrics{{"a", 500}, {"b", 600}, {"\r", 700}, {"c", 800}, {"d", 900}},
+                   {480, 960, 964, 1440, 1920}},
         AssignCase{"UnderTenMelodyEvents", {480, 960, 1440, 1920, 2400, 2880, 3360},
                    WithHeader({"a", "b"}), {}}),
     [](const auto& p) { return std::string(p.param.name); });
@@ -314,6 +319,14 @@ TEST_F(SyllableTiming, MoveShiftsEverythingFromEntryFourByTheTime) {
   ExpectConsistent();
 }
 
+TEST_F(SyllableTiming, MoveLeavesAFirstSyllableThatIsNoTitleAtItsTick) {
+  Open(MakeSong({}, Lyrics{{"a", 50}, {"b", 60}, {"c", 70}, {"d", 80}, {"e", 1000}}, 10000));
+  ASSERT_EQ(Ticks()[0], 50);
+  ASSERT_TRUE(MoveLyrics(song, hooks, 500));
+  EXPECT_EQ(Ticks()[0], 50);
+  ExpectConsistent();
+}
+
 TEST_F(SyllableTiming, MoveCarriesOnThroughEveryTempoZoneItCrosses) {
   // 120 bpm, then 60 bpm from tick 960, then 240 bpm from tick 1440.
   Open(MakeSong({}, WithHeader({"a", "b"}), 20000, 480, {{0, 500000}, {960, 1000000}, {1440, 250000}}));
@@ -380,7 +393,8 @@ TEST_F(SyllableTiming, TappedTimesBecomeTicksThroughTheZonesInOrder) {
   EXPECT_FALSE(WriteBackTappedTimes(song, hooks)) << "nothing tapped";
   // Taps on "a" and "b" only, the second later than the untapped "c".
   song.dHyphenArray[4].TimePosition = 500;
-  song.dHyphenArray[5].TimePosition = 1000 + 2 * 3500;
+  // One millisecond off the 60 bpm tick grid: the time becomes that of its tick.
+  song.dHyphenArray[5].TimePosition = 1000 + 2 * 3500 + 1;
   song.TextChanged = true;
   ASSERT_TRUE(WriteBackTappedTimes(song, hooks));
   EXPECT_FALSE(song.TextChanged);

@@ -187,7 +187,7 @@ TEST_F(TimingWindow, TapsTakeThePlayersClockAndAPauseWritesThemBack) {
   Space();
   EXPECT_EQ(Tapped().TimePosition, 1234);
   EXPECT_EQ(Tapped().Text, "Twin");
-  EXPECT_EQ(Song().dHyphenArray[0].TimePosition, 108) << "the title";
+  EXPECT_EQ(Song().dHyphenArray[0].TimePosition, SongPositionToTime(Song(), 108)) << "the title";
   const std::int32_t first = Tapped().OrgIndex;
   Space(true);  // a held key repeats: no tap
   EXPECT_EQ(Tapped().OrgIndex, first);
@@ -205,6 +205,7 @@ TEST_F(TimingWindow, TapsTakeThePlayersClockAndAPauseWritesThemBack) {
   EXPECT_EQ(h.MTC, SongPositionToMTC(Song(), h.SongPosition));
   EXPECT_EQ(h.UndoSongPosition, h.SongPosition);
   EXPECT_EQ(Song().HyphenArray[static_cast<std::size_t>(second)].SongPosition, TimeToSongPosition(Song(), 1734));
+  EXPECT_EQ(Song().HyphenArray[0].SongPosition, 108) << "the title keeps its tick";
   EXPECT_NE(LyricNodes(), before);
 
   // The saved file carries the new times.
