@@ -1,6 +1,7 @@
 #include "chords/ChordGrid.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 #include "song/TimeMap.h"
@@ -76,6 +77,50 @@ std::int32_t TChordGrid::MeasureOf(std::int32_t position) {
 }
 
 std::string TChordGrid::ChordPositionToMBTText(std::int32_t position) { return SongPositionToMBTText(position); }
+
+std::vector<TGridBeat> TChordGrid::TimeMapBeats(std::int32_t lastMeasure, std::int32_t maxBeats) const {
+  std::vector<TGridBeat> beats;
+  const std::int32_t n = ZoneCount();
+  if (n == 0 || maxBeats <= 0) return beats;
+  constexpr std::int64_t kLastTick = std::numeric_limits<std::int32_t>::max();
+  const std::int64_t quarter = std::max<std::int64_t>(song_.SourceTimeBase, 1);
+  TZoneCursor cursor(song_);
+  const auto readAt = [&](std::int64_t tick) {
+    return SongPositionToMBT(song_, static_cast<std::int32_t>(tick), cursor);
+  };
+  std::int64_t last = -1;
+  for (std::int32_t z = 0; z < n; ++z) {
+    const TTimeZone& zn = song_.TimeZone[static_cast<std::size_t>(z)];
+    const std::int64_t start = std::max<std::int32_t>(zn.SongPosition, 0);
+    const std::int64_t end = z + 1 < n ? song_.TimeZone[static_cast<std::size_t>(z) + 1].SongPosition : kLastTick + 1;
+    if (start >= end) continue;
+    const std::int64_t denominator = zn.TS_Denominator == 0 ? 4 : zn.TS_Denominator;
+    const std::int64_t length = std::max<std::int64_t>(quarter * 4 / denominator, 1);
+    // A zone that starts off the beat reads its first beat start where its
+    // ticks carry over a beat or a quarter; one that reads none goes on
+    // from the beat before it.
+    const std::int64_t ticks = readAt(start).Ticks;
+    std::int64_t t = start;
+    if (ticks != 0) {
+      std::int64_t best = length;
+      for (const std::int64_t carry : {length, quarter}) {
+        const std::int64_t r = (carry - ticks % carry) % carry;
+        if (r < best && start + r < end && readAt(start + r).Ticks == 0) best = r;
+      }
+      t = best < length ? start + best : last >= 0 ? last + length : start;
+    }
+    if (t <= last) t += ((last - t) / length + 1) * length;
+    for (; t < end && t <= kLastTick; t += length) {
+      const TMusicalPosition at = readAt(t);
+      if (at.Measure > lastMeasure) return beats;
+      if (t > song_.MaxSongPosition && (beats.empty() || at.Measure != beats.back().Measure)) return beats;
+      beats.push_back({static_cast<std::int32_t>(t), at.Measure, at.Beat});
+      last = t;
+      if (static_cast<std::int64_t>(beats.size()) >= maxBeats) return beats;
+    }
+  }
+  return beats;
+}
 
 std::int32_t TChordGrid::ChordWindowTicks(std::int32_t position) const {
   const std::int32_t s = song_.SourceTimeBase;

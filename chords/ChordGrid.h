@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "song/Song.h"
 #include "song/TimeMap.h"
@@ -15,6 +16,13 @@ namespace lyrivo {
 // A bar of the chord grid holds as many beats as its signature says, at most
 // this many (a numerator is one byte).
 inline constexpr std::int32_t kMaxBeatsInBar = 255;
+
+// A beat of the chord grid: a tick that the time map reads as bar.beat.000.
+struct TGridBeat {
+  std::int32_t Tick = 0;
+  std::int32_t Measure = 1;
+  std::int32_t Beat = 1;
+};
 
 // The routines share one zone index with the operation that uses them: the
 // conversions by bar and the position texts leave the zone they used in
@@ -40,6 +48,14 @@ class TChordGrid {
   // The bar (from 1) of a position; sets the zone index.
   std::int32_t MeasureOf(std::int32_t position);
   std::string ChordPositionToMBTText(std::int32_t position);
+  // The beats of the time map from tick 0, strictly rising: in each zone one
+  // every beat length from the first tick that the zone reads as a beat
+  // start, so that bars are as long as the time map counts them also where
+  // a signature starts inside a bar or several start at one tick. A zone in
+  // which no tick reads so goes on from the beat before it. Ends after bar
+  // `lastMeasure`, before the first bar that begins after the song's last
+  // tick, or after `maxBeats` beats.
+  std::vector<TGridBeat> TimeMapBeats(std::int32_t lastMeasure, std::int32_t maxBeats) const;
   // Two bars less one beat, and one bar, for the signature at `position`.
   std::int32_t ChordWindowTicks(std::int32_t position) const;
   std::int32_t MeasureTicks(std::int32_t position) const;

@@ -201,25 +201,22 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
   const std::int32_t bars = std::max<std::int32_t>(
       0, SongPositionToMBT(song, ClampTick(static_cast<std::int64_t>(song.MaxSongPosition) + 4 * tb)).Measure);
 
-  // The beat grid; bars past the song's closing zone have no beats, so the
-  // grid ends at the first of them, and it holds at most kMaxGridBeats.
+  // The beat grid: the bars and beats of the time map, each bar a run of
+  // beats that read the same bar number. A bar that begins after the song
+  // ends the grid, which holds at most kMaxGridBeats beats.
   auto& measures = result.MeasuresArray;
-  const bool quarterBeats = song.TimeZoneElements > 0 && !song.TimeZone.empty() && song.TimeZone[0].TS_Denominator == 4;
-  const std::int32_t beatWindow = quarterBeats ? tb : tb / 2;
-  std::int32_t beatsLeft = kMaxGridBeats;
-  for (std::int32_t d = 0; d < bars && beatsLeft > 0; ++d) {
-    const std::int32_t beats =
-        d == 0 ? (song.TimeZone.empty() ? 0 : song.TimeZone[0].TS_Numerator) : grid.BeatsInMeasure(d);
-    if (d > 0 && beats == 0) break;
-    TMeasureRec bar;
-    bar.BeatsElm = beats;
-    bar.Beats.resize(static_cast<std::size_t>(beats));
-    for (std::int32_t g = 0; g < beats; ++g) {
-      TSChords& beat = bar.Beats[static_cast<std::size_t>(g)];
-      beat.TicksLeft = beatsLeft-- > 0 ? grid.MBToSongPosition(d + 1, g + 1) : -1;
-    }
-    measures.push_back(std::move(bar));
+  std::int32_t barOfLast = 0;
+  for (const TGridBeat& at : grid.TimeMapBeats(bars, kMaxGridBeats)) {
+    if (measures.empty() || at.Measure != barOfLast) measures.emplace_back();
+    barOfLast = at.Measure;
+    TMeasureRec& bar = measures.back();
+    bar.Beats.emplace_back().TicksLeft = at.Tick < song.MaxSongPosition ? at.Tick : -1;
+    bar.BeatsElm = static_cast<std::int32_t>(bar.Beats.size());
   }
+  // The signature in force at the start sizes every beat's window.
+  const bool quarterBeats = song.TimeZoneElements > 0 && !song.TimeZone.empty() &&
+                            song.TimeZone[static_cast<std::size_t>(FindTimeZone(song, 0))].TS_Denominator == 4;
+  const std::int32_t beatWindow = quarterBeats ? tb : tb / 2;
 
   std::vector<TFragment> fragments;
   {
@@ -238,11 +235,11 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
   const std::int32_t bassChannel = std::clamp(choice.BassNoteChannel, 0, 15);
   if (const TMyTrack* bassTrack = FindBassTrack(song, bassChannel)) {
     PtrMidiEvent cursor = bassTrack->First()->Next();
-    const auto barCount = static_cast<std::int32_t>(measures.size());
-    for (std::int32_t b = 2; b <= barCount; ++b) {
-      TMeasureRec& bar = measures[static_cast<std::size_t>(b - 1)];
-      const std::int32_t start = grid.MBTToSongPosition(b, 1, 0);
-      const std::int32_t second = grid.MBTToSongPosition(b, 2, 0);
+    for (std::size_t b = 1; b < measures.size(); ++b) {
+      TMeasureRec& bar = measures[b];
+      const std::int32_t start = bar.Beats[0].TicksLeft;
+      const std::int32_t second =
+          bar.Beats.size() > 1 ? bar.Beats[1].TicksLeft : b + 1 < measures.size() ? measures[b + 1].Beats[0].TicksLeft : -1;
       if (start < 0) continue;
       const std::int64_t lo = static_cast<std::int64_t>(start) - 10;
       const std::int64_t hi = static_cast<std::int64_t>(second) - 15;

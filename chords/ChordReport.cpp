@@ -1,8 +1,15 @@
 #include "chords/ChordReport.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 
 #include "chords/ChordImport.h"
+#include "chords/ChordsData.h"
+#include "song/OpenSong.h"
 #include "song/TimeMap.h"
 #include "song/XFChords.h"
 
@@ -19,6 +26,46 @@ constexpr std::array<const char*, 38> kHarte = {
     "sus4",       "sus2",        "",        "(3,b5,7)",  "(3,b5)",  "(b3,b5,7)"};
 
 constexpr std::array<const char*, 12> kInterval = {"1", "b2", "2", "b3", "3", "4", "b5", "5", "b6", "6", "b7", "7"};
+
+constexpr const char* kUsage =
+    "usage: chord_report [--pattern] FILE_OR_FOLDER...\n"
+    "Writes as CSV \"song,start_s,end_s,label\" the chords that Save of the chord\n"
+    "import would write into each MIDI file (all channels checked, flats, the\n"
+    "analysis' bass channel, 100 % speed); folders are searched for .mid, .midi\n"
+    "and .kar files.\n"
+    "  --pattern  hand the recognised note patterns to the import's bass steps\n"
+    "  --help     show this text\n";
+
+namespace fs = std::filesystem;
+
+bool IsMidiName(const fs::path& p) {
+  std::string ext = p.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext == ".mid" || ext == ".midi" || ext == ".kar";
+}
+
+void Row(std::ostream& out, const std::string& song, std::int32_t startMs, std::int32_t endMs,
+         const std::string& label) {
+  char times[64];
+  std::snprintf(times, sizeof times, ",%.3f,%.3f,", startMs / 1000.0, endMs / 1000.0);
+  out << CsvField(song) << times << CsvField(label) << '\n';
+}
+
+void Report(std::ostream& out, std::ostream& err, const std::string& file, const IVoiceNames& voices,
+            bool pattern) {
+  TSongStore song;
+  TNullSongHooks hooks;
+  song.Settings.PlaybackSpeed = 0;
+  const TOpenSongResult opened = OpenSong(song, file, voices, hooks);
+  if (!opened.Loaded) {
+    err << file << ": cannot open: " << opened.Error << '\n';
+    Row(out, file, 0, 0, "N");
+    return;
+  }
+  const AXFArrayRec chords = ImportAllChannels(song, pattern);
+  if (chords.empty()) err << file << ": no chord\n";
+  for (const TReportRow& r : ReportRows(song, chords)) Row(out, file, r.StartMs, r.EndMs, r.Label);
+}
 
 }  // namespace
 
@@ -57,6 +104,66 @@ AXFArrayRec ImportAllChannels(TSongStore& song, bool handOverPattern) {
   choice.Spelling = {true, false};
   TChordImportResult result = ImportChords(song, analysis, choice);
   return std::move(result.XFNewArray);
+}
+
+std::string CsvField(const std::string& s) {
+  if (s.find_first_of(",\"\n\r") == std::string::npos) return s;
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+int RunChordReport(std::span<const std::string> args, const IVoiceNames& voices, std::ostream& out,
+                   std::ostream& err) {
+  bool pattern = false;
+  std::vector<std::string> paths;
+  for (const std::string& arg : args) {
+    if (arg == "--help") {
+      out << kUsage;
+      return 0;
+    }
+    if (arg == "--pattern") {
+      pattern = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      err << "chord_report: unknown option " << arg << '\n' << kUsage;
+      return 2;
+    } else {
+      paths.push_back(arg);
+    }
+  }
+  if (paths.empty()) {
+    err << kUsage;
+    return 2;
+  }
+  std::vector<std::string> files;
+  for (const std::string& path : paths) {
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+      err << "chord_report: no such file or folder: " << path << '\n';
+      return 2;
+    }
+    if (!fs::is_directory(path, ec)) {
+      files.push_back(path);
+      continue;
+    }
+    std::vector<std::string> found;
+    for (const auto& e : fs::recursive_directory_iterator(path, ec))
+      if (e.is_regular_file() && IsMidiName(e.path())) found.push_back(e.path().string());
+    if (found.empty()) err << "chord_report: no MIDI file (.mid, .midi, .kar) in " << path << '\n';
+    std::sort(found.begin(), found.end());
+    files.insert(files.end(), found.begin(), found.end());
+  }
+  if (files.empty()) return 1;
+  ChordsTable();
+  const auto start = std::chrono::steady_clock::now();
+  out << "song,start_s,end_s,label\n";
+  for (const std::string& f : files) Report(out, err, f, voices, pattern);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  err << files.size() << " files in " << ms.count() << " ms\n";
+  return 0;
 }
 
 }  // namespace lyrivo

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "chords/XFChordWriter.h"
 #include "song/Song.h"
+#include "song/VoiceNames.h"
 
 namespace lyrivo {
 
@@ -30,5 +33,16 @@ std::vector<TReportRow> ReportRows(const TSongStore& song, const AXFArrayRec& ch
 // and the bass notes of the analysis' bass channel (channel 2 when it has
 // none), as Save would write it. Empty when the import finds nothing.
 AXFArrayRec ImportAllChannels(TSongStore& song, bool handOverPattern);
+
+// A CSV field: quoted, with doubled quotes, when it holds a comma, a quote or
+// a line break ("C:(3,b5,b7)").
+std::string CsvField(const std::string& s);
+
+// The chord report program: `args` as given after the program's name. Writes
+// the CSV to `out`, and to `err` what failed or found nothing. Returns the
+// exit status: 0, 1 when no MIDI file was found, 2 for an unknown option or a
+// file or folder that is not there.
+int RunChordReport(std::span<const std::string> args, const IVoiceNames& voices, std::ostream& out,
+                   std::ostream& err);
 
 }  // namespace lyrivo

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 
 #include "song/Cp1252.h"
 #include "song/TimeMap.h"
@@ -87,6 +88,22 @@ std::uint8_t LetterNibble(char c) {
     case 'B': case 'b': return 7;
     default: return 0;
   }
+}
+
+// Blanks the chord events and, with `mp11`, the chord-name messages of the
+// source tracks, all but those in `spare`.
+std::int32_t BlankChordEvents(TSongStore& song, bool mp11, const std::set<const TypMidiEvent*>& spare) {
+  std::int32_t blanked = 0;
+  const std::size_t tracks = std::min<std::size_t>(song.NumberOfSourceTracks, song.MidiTrack.size());
+  for (std::size_t t = 0; t < tracks; ++t) {
+    for (PtrMidiEvent e = song.MidiTrack[t].First(); e && e->Next(); e = e->Next()) {
+      if ((IsXFChordEvent(*e) || (mp11 && IsMP11Message(*e))) && spare.count(e) == 0) {
+        Blank(*e);
+        ++blanked;
+      }
+    }
+  }
+  return blanked;
 }
 
 }  // namespace
@@ -183,19 +200,7 @@ std::string ChordNameToXFMeta(std::string_view name, const TXFChordSpelling& spe
   return bassPart.empty() ? chordPart : chordPart + "/" + bassPart;
 }
 
-std::int32_t ClearXFChordEvents(TSongStore& song, bool mp11) {
-  std::int32_t blanked = 0;
-  const std::size_t tracks = std::min<std::size_t>(song.NumberOfSourceTracks, song.MidiTrack.size());
-  for (std::size_t t = 0; t < tracks; ++t) {
-    for (PtrMidiEvent e = song.MidiTrack[t].First(); e && e->Next(); e = e->Next()) {
-      if (IsXFChordEvent(*e) || (mp11 && IsMP11Message(*e))) {
-        Blank(*e);
-        ++blanked;
-      }
-    }
-  }
-  return blanked;
-}
+std::int32_t ClearXFChordEvents(TSongStore& song, bool mp11) { return BlankChordEvents(song, mp11, {}); }
 
 std::int32_t XFChordTargetTrack(const TSongStore& song) {
   const std::int32_t sources =
@@ -208,34 +213,74 @@ std::int32_t XFChordTargetTrack(const TSongStore& song) {
 }
 
 std::int32_t InsertXFChordEvents(TSongStore& song, std::span<const TXFArrayRec> chords, bool mp11) {
-  ClearXFChordEvents(song, mp11);
   const std::int32_t target = XFChordTargetTrack(song);
-  if (target < 0) return 0;
+  if (target < 0 || !song.MidiTrack[static_cast<std::size_t>(target)].First()) {
+    ClearXFChordEvents(song, mp11);
+    return 0;
+  }
   song.XF_TrackNb = target;
   TMyTrack& track = song.MidiTrack[static_cast<std::size_t>(target)];
-  PtrMidiEvent prev = track.First();
-  if (!prev) return 0;
 
-  std::int32_t inserted = 0;
-  std::size_t next = 0;
-  while (next < chords.size() && prev->Next()) {
-    PtrMidiEvent current = prev->Next();
-    const TXFArrayRec& chord = chords[next];
-    if (chord.TickPosition < current->Position) {
-      const std::int32_t time = SongPositionToTime(song, chord.TickPosition);
-      prev = track.InsertAfter(prev, NewXFChordEvent(chord, time));
-      ++track.TrkEventCounter;
-      if (mp11) {
-        prev = track.InsertAfter(prev, NewMP11Message(chord, time));
-        ++track.TrkEventCounter;
+  // A chord event that the list repeats (its tick and bytes, in the same
+  // order) stays where it is among the events of its tick, and so does the
+  // chord-name message after it when it is the one to be written.
+  std::vector<PtrMidiEvent> stays(chords.size(), nullptr);
+  std::set<const TypMidiEvent*> spare;
+  {
+    std::vector<PtrMidiEvent> old;
+    for (PtrMidiEvent e = track.First(); e && e->Next(); e = e->Next())
+      if (IsXFChordEvent(*e)) old.push_back(e);
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+      while (j < old.size() && old[j]->Position < chords[i].TickPosition) ++j;
+      for (std::size_t k = j; k < old.size() && old[k]->Position == chords[i].TickPosition; ++k) {
+        if (old[k]->Meta != chords[i].NewMeta) continue;
+        stays[i] = old[k];
+        spare.insert(old[k]);
+        const PtrMidiEvent after = old[k]->Next();
+        if (mp11 && after && IsMP11Message(*after) && after->Position == old[k]->Position &&
+            after->Meta == NewMP11Message(chords[i], 0)->Meta)
+          spare.insert(after);
+        j = k + 1;
+        break;
       }
-      ++inserted;
-      ++next;
-    } else {
-      prev = current;
     }
   }
-  return inserted;
+  BlankChordEvents(song, mp11, spare);
+
+  const auto insert = [&](PtrMidiEvent after, EventOwner node) {
+    ++track.TrkEventCounter;
+    return track.InsertAfter(after, std::move(node));
+  };
+  std::int32_t written = 0;
+  PtrMidiEvent prev = track.First();
+  for (std::size_t i = 0; i < chords.size(); ++i) {
+    const TXFArrayRec& chord = chords[i];
+    const std::int32_t time = SongPositionToTime(song, chord.TickPosition);
+    if (stays[i]) {
+      while (prev && prev != stays[i]) prev = prev->Next();
+      if (!prev) break;
+      if (mp11) {
+        const PtrMidiEvent after = prev->Next();
+        const bool named = after && IsMP11Message(*after) && spare.count(after) != 0;
+        prev = named ? after : insert(prev, NewMP11Message(chord, time));
+      }
+      ++written;
+      continue;
+    }
+    // Right after the events of its tick, before a chord that stays there.
+    PtrMidiEvent current = prev->Next();
+    while (current && chord.TickPosition >= current->Position && spare.count(current) == 0) {
+      prev = current;
+      current = prev->Next();
+    }
+    // At or after the track's end: this chord and the later ones are not written.
+    if (!current) break;
+    prev = insert(prev, NewXFChordEvent(chord, time));
+    if (mp11) prev = insert(prev, NewMP11Message(chord, time));
+    ++written;
+  }
+  return written;
 }
 
 void RereadXFChords(TSongStore& song) {

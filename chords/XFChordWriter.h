@@ -70,13 +70,16 @@ std::int32_t ClearXFChordEvents(TSongStore& song, bool mp11);
 // -1 when the song has no source track.
 std::int32_t XFChordTargetTrack(const TSongStore& song);
 
-// Clears the old chord events (ClearXFChordEvents), then merges `chords`
-// (ascending TickPosition) into the target track, each right after the events
-// of its own tick; with `mp11` each chord is followed by its chord-name
-// message (the shown name cut to 9 characters). Chords at or after the
-// track's end-of-track node are left out. Sets `XF_TrackNb` to the target
-// track; inserted nodes get their TimePosition from the time map. Returns the
-// number of chords inserted. The caller rereads the chord list afterwards
+// Replaces the old chord events by `chords` (ascending TickPosition): an old
+// event of the target track that the list repeats in order (same tick, same
+// bytes) stays where it is; every other one is blanked (ClearXFChordEvents),
+// and the other chords are merged into the target track, each right after
+// the events of its own tick but before a chord that stays there. With
+// `mp11` each chord is followed by its chord-name message (the shown name
+// cut to 9 characters). Chords at or after the track's end-of-track node are
+// left out. Sets `XF_TrackNb` to the target track; inserted nodes get their
+// TimePosition from the time map. Returns the number of chords of the list
+// that the track holds. The caller rereads the chord list afterwards
 // (RereadXFChords).
 std::int32_t InsertXFChordEvents(TSongStore& song, std::span<const TXFArrayRec> chords, bool mp11);
 

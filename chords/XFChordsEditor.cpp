@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
 #include <deque>
+#include <iterator>
+#include <map>
+#include <set>
 
 #include "chords/ChordGrid.h"
 #include "lyrics/LyricsView.h"
@@ -98,10 +100,19 @@ std::string InvalidChordMessage(const TSongStore& song, std::size_t lineNumber) 
          std::to_string(lineNumber);
 }
 
-void SortByTick(AXFArrayRec& chords) {
-  std::stable_sort(chords.begin(), chords.end(), [](const TXFArrayRec& a, const TXFArrayRec& b) {
-    return a.TickPosition < b.TickPosition;
-  });
+// The chords to write by tick: those kept as they stood in the song's order,
+// then at each tick the typed ones in the order typed.
+AXFArrayRec ForWriting(const AXFArrayRec& songChords, const std::vector<bool>& kept, AXFArrayRec typed) {
+  const auto byTick = [](const TXFArrayRec& a, const TXFArrayRec& b) { return a.TickPosition < b.TickPosition; };
+  AXFArrayRec stood;
+  for (std::size_t i = 0; i < songChords.size(); ++i)
+    if (kept[i]) stood.push_back(songChords[i]);
+  std::stable_sort(stood.begin(), stood.end(), byTick);
+  std::stable_sort(typed.begin(), typed.end(), byTick);
+  AXFArrayRec out;
+  out.reserve(stood.size() + typed.size());
+  std::merge(stood.begin(), stood.end(), typed.begin(), typed.end(), std::back_inserter(out), byTick);
+  return out;
 }
 
 // A chord name of a chord line and its column (in code points).
@@ -129,13 +140,46 @@ std::vector<TNameAt> NamesOf(std::string_view line) {
   return names;
 }
 
-// The names of one chord line C over the syllables s .. e - 1 of lyric line Y.
-bool ParseChordLine(const TSongStore& song, const TNameReader& reader, std::string_view c,
-                    std::string_view y, std::int32_t s, std::int32_t e, AXFArrayRec& out) {
+// The song's chords by where the opened chord-line text named them.
+class TChordsShown {
+ public:
+  explicit TChordsShown(const TXFChordsText& opened) {
+    for (std::size_t j = 0; j < opened.Chords.size() && j < opened.Places.size(); ++j) {
+      const TChordPlace& at = opened.Places[j];
+      const auto line = 2 * static_cast<std::size_t>(at.Pair);
+      if (at.Pair < 0 || opened.Chords[j].Chord.empty() || line >= opened.Lines.size()) continue;
+      // Only a name that the text really shows there.
+      const std::string_view c = opened.Lines[line];
+      for (const TNameAt& n : NamesOf(c.substr(c.empty() ? 0 : 1)))
+        if (n.Column == at.Column && n.Name == opened.Chords[j].Chord) at_.emplace(std::pair(at.Pair, at.Column), j);
+    }
+    for (const auto& [place, j] : at_) shown_.insert(j);
+  }
+  // The chord whose name stood at this place, when the name is still that.
+  const std::size_t* Find(std::int32_t pair, const TNameAt& name, const AXFArrayRec& chords) const {
+    const auto it = at_.find(std::pair(pair, name.Column));
+    return it != at_.end() && chords[it->second].Chord == name.Name ? &it->second : nullptr;
+  }
+  bool Shown(std::size_t j) const { return shown_.count(j) != 0; }
+
+ private:
+  std::map<std::pair<std::int32_t, std::int32_t>, std::size_t> at_;
+  std::set<std::size_t> shown_;
+};
+
+// The names of one chord line C (pair `pair`) over the syllables s .. e - 1 of
+// lyric line Y: names as they stood mark their chords in `kept`, the others
+// go to `typed`. False when a name is no chord.
+bool ParseChordLine(const TSongStore& song, const TNameReader& reader, const TXFChordsText& opened,
+                    const TChordsShown& shown, std::int32_t pair, std::string_view c, std::string_view y,
+                    std::int32_t s, std::int32_t e, std::vector<bool>& kept, AXFArrayRec& typed) {
   const std::vector<TNameAt> names = NamesOf(c);
   std::vector<std::string> metas(names.size());
-  for (std::size_t j = 0; j < names.size(); ++j)
-    if (!reader.Read(names[j].Name, metas[j])) return false;
+  std::vector<const std::size_t*> stood(names.size());
+  for (std::size_t j = 0; j < names.size(); ++j) {
+    stood[j] = shown.Find(pair, names[j], opened.Chords);
+    if (!stood[j] && !reader.Read(names[j].Name, metas[j])) return false;
+  }
 
   const auto syllable = [&](std::int32_t i) -> const THyphens& {
     return song.HyphenArray[static_cast<std::size_t>(i)];
@@ -177,9 +221,12 @@ bool ParseChordLine(const TSongStore& song, const TNameReader& reader, std::stri
       // The last step ends on the song's end, where no chord can be written.
       position = std::min(base + past * step, song.MaxSongPosition - 1);
     }
-    out.push_back({names[j].Name, metas[j], position, 0});
+    if (stood[j])
+      kept[*stood[j]] = true;
+    else
+      typed.push_back({names[j].Name, metas[j], position, 0});
   }
-  return !names.empty();
+  return true;
 }
 
 // A decimal number of the position text; false for anything else.
@@ -230,7 +277,7 @@ TXFChordsText ChordLineText(const TSongStore& song, const std::vector<std::strin
   TXFChordsText text;
   text.Chords = SongChords(song);
   if (song.XF_Counter > 0) {
-    text.Lines = XFChordLineText(song, hyphensOnlyMemo);
+    text.Lines = XFChordLineText(song, hyphensOnlyMemo, &text.Places);
   } else {
     for (const std::string& line : hyphensOnlyMemo) {
       text.Lines.emplace_back(" ");
@@ -268,10 +315,15 @@ TXFChordsParse ParseChordLineText(const TSongStore& song, const TXFChordsText& o
     return result;
   }
   const TNameReader reader(opened.Chords, song.Settings.UseGermanChords);
+  const TChordsShown shown(opened);
+  std::vector<bool> kept(opened.Chords.size(), false);
+  for (std::size_t j = 0; j < kept.size(); ++j) kept[j] = !shown.Shown(j);
+  AXFArrayRec typed;
   const std::int32_t n = std::min<std::int32_t>(song.HyphenArrayElements,
                                                 static_cast<std::int32_t>(song.HyphenArray.size()));
   std::int32_t k = 0;
   for (std::size_t m = 0; m + 1 < lines.size(); m += 2) {
+    const auto pair = static_cast<std::int32_t>(m / 2);
     const std::string_view c = std::string_view(lines[m]).substr(lines[m].empty() ? 0 : 1);
     std::string_view y = lines[m + 1];
     y = y.size() >= 2 ? y.substr(1, y.size() - 2) : std::string_view();
@@ -281,15 +333,19 @@ TXFChordsParse ParseChordLineText(const TSongStore& song, const TXFChordsText& o
     while (e < n && song.HyphenArray[static_cast<std::size_t>(e)].Text != "\r")
       joined += song.HyphenArray[static_cast<std::size_t>(e++)].Text;
     k = e + 1;
-    if (joined != y || isBlankLine(c)) continue;
-    if (!ParseChordLine(song, reader, c, y, s, e, result.Chords)) {
+    if (joined != y) {
+      // No syllables to place names on: only those left as they were stay.
+      for (const TNameAt& name : NamesOf(c))
+        if (const std::size_t* j = shown.Find(pair, name, opened.Chords)) kept[*j] = true;
+      continue;
+    }
+    if (isBlankLine(c)) continue;
+    if (!ParseChordLine(song, reader, opened, shown, pair, c, y, s, e, kept, typed)) {
       result.Message = InvalidChordMessage(song, m + 2) + "\r" + std::string(c) + "\r" + std::string(y);
       return result;
     }
   }
-  for (const TXFArrayRec& c : opened.Chords)
-    if (c.Chord.empty()) result.Chords.push_back(c);
-  SortByTick(result.Chords);
+  result.Chords = ForWriting(opened.Chords, kept, std::move(typed));
   result.Outcome = TXFChordsParse::Write;
   return result;
 }
@@ -302,11 +358,11 @@ TXFChordsParse ParsePositionText(const TSongStore& song, const TXFChordsText& op
   const auto nameless = [width](const std::string& line) {
     return isBlankLine(line) || isBlankLine(AfterCodePoints(line, width));
   };
-  std::vector<std::string> kept;
+  std::vector<std::string> named;
   for (std::size_t i = 0; i < lines.size(); ++i)
-    if (i < 2 || !nameless(lines[i])) kept.push_back(lines[i]);
-  while (!kept.empty() && nameless(kept.back())) kept.pop_back();
-  lines = std::move(kept);
+    if (i < 2 || !nameless(lines[i])) named.push_back(lines[i]);
+  while (!named.empty() && nameless(named.back())) named.pop_back();
+  lines = std::move(named);
 
   // Lines left as opened, each with its chord as it stood.
   std::map<std::string, std::deque<std::size_t>> untouched;
@@ -315,11 +371,15 @@ TXFChordsParse ParsePositionText(const TSongStore& song, const TXFChordsText& op
 
   const TNameReader reader(opened.Chords, song.Settings.UseGermanChords);
   TChordGrid grid(song);
+  std::vector<bool> kept(opened.Chords.size(), false);
+  // Their lines show no name and the clean-up drops them.
+  for (std::size_t j = 0; j < kept.size(); ++j) kept[j] = opened.Chords[j].Chord.empty();
+  AXFArrayRec typed;
   result.Outcome = TXFChordsParse::Refused;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string& line = lines[i];
     if (auto it = untouched.find(line); it != untouched.end() && !it->second.empty()) {
-      result.Chords.push_back(opened.Chords[it->second.front()]);
+      kept[it->second.front()] = true;
       it->second.pop_front();
       continue;
     }
@@ -351,12 +411,9 @@ TXFChordsParse ParsePositionText(const TSongStore& song, const TXFChordsText& op
       result.Message = InvalidChordMessage(song, i + 1) + "\r" + line;
       return result;
     }
-    result.Chords.push_back(std::move(chord));
+    typed.push_back(std::move(chord));
   }
-  // Their lines show no name and the clean-up drops them.
-  for (const TXFArrayRec& c : opened.Chords)
-    if (c.Chord.empty()) result.Chords.push_back(c);
-  SortByTick(result.Chords);
+  result.Chords = ForWriting(opened.Chords, kept, std::move(typed));
   result.Outcome = TXFChordsParse::Write;
   return result;
 }

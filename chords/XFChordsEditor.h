@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chords/XFChordWriter.h"
+#include "lyrics/LyricsView.h"
 #include "song/Song.h"
 
 namespace lyrivo {
@@ -23,10 +24,12 @@ namespace lyrivo {
 bool ChordNameToNewXFMeta(std::string_view name, bool german, std::string& newXFMeta);
 
 // One form of the editor's text and the song's chords it was built from
-// (name, the event's bytes as they stand, tick).
+// (name, the event's bytes as they stand, tick); in the chord-line form also
+// where the text names each chord.
 struct TXFChordsText {
   std::vector<std::string> Lines;
   AXFArrayRec Chords;
+  std::vector<TChordPlace> Places;
 };
 
 // Chord-line form: per lyric line " " + chord line and "[" + lyric line + "]".
@@ -41,8 +44,10 @@ struct TXFChordsParse {
   AXFArrayRec Chords;   // to write, by tick
 };
 
-// Reads an edited chord-line text back. The lyric lines must stay as opened;
-// a chord the lines cannot show (no name) is kept as it stood, and a name
+// Reads an edited chord-line text back. The lyric lines must stay as opened.
+// A name left as it was, at its column of its chord line, keeps its chord as
+// it stood (tick and bytes), and so does a chord the text does not show; a
+// new, changed or moved name takes the position of its syllable, and one
 // equal to a song chord's name takes that chord's bytes.
 TXFChordsParse ParseChordLineText(const TSongStore& song, const TXFChordsText& opened,
                                   const std::vector<std::string>& lines);
@@ -50,6 +55,9 @@ TXFChordsParse ParseChordLineText(const TSongStore& song, const TXFChordsText& o
 // Reads an edited position text back. Blank lines are removed from `lines`
 // first (the window shows what is left). A line left as opened keeps its
 // chord exactly, and chords without a name are kept as they stood.
+//
+// Both give the chords by tick; at one tick the chords kept come first, in
+// the song's order, so that the writer leaves them where they are.
 TXFChordsParse ParsePositionText(const TSongStore& song, const TXFChordsText& opened,
                                  std::vector<std::string>& lines);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "song/Cp1252.h"
 #include "song/Lyrics.h"
@@ -83,6 +84,8 @@ struct TLayoutEntry {
   std::int32_t Position = 0;
   std::string Text;
   bool Placeholder = false;
+  // The chords named in ChordsAbove: chord index and column there.
+  std::vector<std::pair<std::size_t, std::int32_t>> Named;
 };
 
 // Removes the first of two neighbouring line breaks; slots keep their index
@@ -375,7 +378,8 @@ TChordLayout LayOutChords(const TSongStore& song, bool editorText) {
   }
 
   // Each chord goes to the nearest syllable; the earlier one on a tie.
-  for (const TLayoutChord& c : chords) {
+  for (std::size_t j = 0; j < chords.size(); ++j) {
+    const TLayoutChord& c = chords[j];
     std::int64_t best = maxPos;
     std::size_t k = w.size();
     for (std::size_t i = 0; i < w.size(); ++i) {
@@ -395,9 +399,13 @@ TChordLayout LayOutChords(const TSongStore& song, bool editorText) {
       e.Text = afterSpace ? "****" : " ****";
       while (Len(e.Text) < Len(e.ChordsAbove)) e.Text += '*';
       e.Text += ' ';
+      e.Named.clear();
+      if (!c.Name.empty()) e.Named.emplace_back(j, afterSpace ? 0 : 1);
     } else if (e.ChordsAbove.empty()) {
       e.ChordsAbove = c.Name;
+      if (!c.Name.empty()) e.Named.emplace_back(j, 0);
     } else {
+      if (!c.Name.empty()) e.Named.emplace_back(j, Len(e.ChordsAbove) + 1);
       e.ChordsAbove += " " + c.Name;
     }
   }
@@ -407,9 +415,9 @@ TChordLayout LayOutChords(const TSongStore& song, bool editorText) {
 
 // Line pairs: chord names above, syllables below, padded so that every chord
 // stands over the column of its syllable. With `dh` the display list is built
-// alongside.
+// alongside, with `places` where each chord's name stands.
 void BuildLinePairs(const std::vector<TLayoutEntry>& w, std::vector<std::string>& lines,
-                    AHyphens* dh) {
+                    AHyphens* dh, std::vector<TChordPlace>* places = nullptr) {
   lines.clear();
   if (dh != nullptr) {
     dh->clear();
@@ -432,6 +440,14 @@ void BuildLinePairs(const std::vector<TLayoutEntry>& w, std::vector<std::string>
       textLine.clear();
       if (dh != nullptr) dh->push_back(DisplayEntry(e.OrgIndex, e.Position, e.Text));
       continue;
+    }
+    std::int32_t column = 0;
+    if (!chordLine.empty() && !e.ChordsAbove.empty()) column = Len(chordLine) + (EndsWithSpace(chordLine) ? 0 : 1);
+    if (places != nullptr) {
+      for (const auto& [chord, at] : e.Named) {
+        if (chord < places->size())
+          (*places)[chord] = {static_cast<std::int32_t>(lines.size() / 2), column + at};
+      }
     }
     if (chordLine.empty()) {
       chordLine = e.ChordsAbove;
@@ -466,9 +482,15 @@ void BuildLinePairs(const std::vector<TLayoutEntry>& w, std::vector<std::string>
 }  // namespace
 
 std::vector<std::string> XFChordLineText(const TSongStore& song,
-                                         const std::vector<std::string>& hyphensOnlyMemo) {
+                                         const std::vector<std::string>& hyphensOnlyMemo,
+                                         std::vector<TChordPlace>* places) {
   std::vector<std::string> lines;
-  BuildLinePairs(LayOutChords(song, true).Entries, lines, nullptr);
+  if (places != nullptr) {
+    places->assign(std::min<std::size_t>(static_cast<std::size_t>(std::max(0, song.XF_Counter)),
+                                         song.XF_ChordsArray.size()),
+                   TChordPlace{});
+  }
+  BuildLinePairs(LayOutChords(song, true).Entries, lines, nullptr, places);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     lines[i] = i % 2 == 0 ? " " + lines[i] : "[" + lines[i] + "]";
   }

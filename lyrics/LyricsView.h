@@ -74,11 +74,23 @@ void ShowLyricsPlain(TSongStore& song, TLyricsDisplay& view,
 void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
                           std::vector<std::string>& hyphensOnlyMemo, std::int32_t songLength);
 
+// Where the chord-line text names a chord: its line pair (0 the first) and
+// the column of the name in the chord line without its leading space; Pair
+// -1 when the text does not show the chord.
+struct TChordPlace {
+  std::int32_t Pair = -1;
+  std::int32_t Column = 0;
+
+  friend bool operator==(const TChordPlace&, const TChordPlace&) = default;
+};
+
 // The XF chords editor's chord-line text: per lyric line a chord line (" "
 // and the names at their syllables' columns, counted in code points) and the
-// lyric line in brackets. Changes nothing in the song.
+// lyric line in brackets. With `places`, one entry per chord of the song.
+// Changes nothing in the song.
 std::vector<std::string> XFChordLineText(const TSongStore& song,
-                                         const std::vector<std::string>& hyphensOnlyMemo);
+                                         const std::vector<std::string>& hyphensOnlyMemo,
+                                         std::vector<TChordPlace>* places = nullptr);
 
 // The display for an opened song without syllables: no lines, no entries.
 void ShowNoLyrics(TSongStore& song, TLyricsDisplay& view);

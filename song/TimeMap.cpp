@@ -446,13 +446,16 @@ std::int32_t TimeToSongPosition(const TSongStore& song, std::int32_t timeMs, TZo
   return TickInZone(song.TimeZone[cursor.FindByTime(timeMs)], timeMs);
 }
 
-std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {
-  if (ZoneCount(song) == 0) return MTCText(song, {}, cursor.TickWidth());
+TMusicalPosition SongPositionToMBT(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {
+  if (ZoneCount(song) == 0) return {};
   songPos = std::max(songPos, 0);
   const TTimeZone& zone = song.TimeZone[cursor.Find(songPos)];
-  return MTCText(song, Advance(zone, static_cast<std::int64_t>(songPos) - zone.SongPosition,
-                               song.SourceTimeBase),
-                 cursor.TickWidth());
+  return Advance(zone, static_cast<std::int64_t>(songPos) - zone.SongPosition, song.SourceTimeBase);
+}
+
+std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {
+  if (ZoneCount(song) == 0) return MTCText(song, {}, cursor.TickWidth());
+  return MTCText(song, SongPositionToMBT(song, songPos, cursor), cursor.TickWidth());
 }
 
 int MTCBeat(std::string_view text) {

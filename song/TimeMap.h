@@ -97,10 +97,11 @@ std::optional<std::int32_t> MBTToSongPosition(const TSongStore& song, const TMus
 // ticks MTCTickWidth digits.
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos);
 
-// SongPositionToTime, TimeToSongPosition and SongPositionToMTC through a
-// cursor, for long runs.
+// SongPositionToTime, TimeToSongPosition, SongPositionToMBT and
+// SongPositionToMTC through a cursor, for long runs.
 std::int32_t SongPositionToTime(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
 std::int32_t TimeToSongPosition(const TSongStore& song, std::int32_t timeMs, TZoneCursor& cursor);
+TMusicalPosition SongPositionToMBT(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor);
 
 // Reads a position text back: three decimal numbers joined by two dots

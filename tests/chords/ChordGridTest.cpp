@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "chords/ChordGrid.h"
+
+#include "song/TimeMap.h"
+#include "support/ChordSongs.h"
 
 namespace lyrivo {
 namespace {
@@ -135,6 +139,85 @@ TEST(ChordGrid, BeatsPastOneHundredFindTheirOwnBar) {
   EXPECT_EQ(grid.ZoneIndex, 0);
   EXPECT_EQ(grid.MBTToSongPosition(2, 2, 0), 256 * 480);
   EXPECT_EQ(grid.ZoneIndex, 1);
+}
+
+// The grid's bars, as "first tick x beats", of a song whose time map is
+// built by the opener's routine from these signatures.
+std::vector<std::string> GridBars(const std::vector<test::SignAt>& signs, std::int32_t end,
+                                  std::vector<TGridBeat>& beats,
+                                  const std::vector<test::TempoAt>& tempi = {{0, 500000}}) {
+  TSongStore song;
+  test::ChordSong s;
+  s.End(end);
+  s.Finish(song, signs, tempi);
+  beats = TChordGrid(song).TimeMapBeats(1000, 100000);
+  std::vector<std::string> bars;
+  int count = 0;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    ++count;
+    if (i + 1 == beats.size() || beats[i + 1].Measure != beats[i].Measure) {
+      const TGridBeat& first = beats[i + 1 - static_cast<std::size_t>(count)];
+      bars.push_back(std::to_string(first.Tick) + " x" + std::to_string(count));
+      count = 0;
+    }
+    // Every beat of the song is one that the time map reads as bar.beat.000,
+    // after the one before it.
+    if (beats[i].Tick < song.MaxSongPosition) {
+      EXPECT_EQ(SongPositionToMBT(song, beats[i].Tick), (TMusicalPosition{beats[i].Measure, beats[i].Beat, 0}))
+          << beats[i].Tick;
+    }
+    if (i > 0) {
+      EXPECT_GT(beats[i].Tick, beats[i - 1].Tick);
+    }
+  }
+  return bars;
+}
+
+TEST(ChordGrid, TimeMapBeatsTakeEachBarFromTheSignatureInForce) {
+  struct Case {
+    const char* What;
+    std::vector<test::SignAt> Signs;
+    std::vector<std::string> Bars;  // the first ones
+  };
+  const Case cases[] = {
+      {"plain 4/4", {{0, 4, 4}}, {"0 x4", "1920 x4", "3840 x4"}},
+      {"4/4 then 1/4 at tick 0", {{0, 4, 4}, {0, 1, 4}}, {"0 x1", "480 x1", "960 x1", "1440 x1"}},
+      // The bar that the signature starts in runs on with the new numerator.
+      {"6/4 inside bar 2", {{0, 4, 4}, {2260, 6, 4}}, {"0 x4", "1920 x6", "4800 x6", "7680 x6"}},
+      {"3/4 inside bar 1", {{0, 4, 4}, {1000, 3, 4}}, {"0 x3", "1440 x3", "2880 x3"}},
+      {"6/4 inside bar 2 of 3/4", {{0, 3, 4}, {2260, 6, 4}}, {"0 x3", "1440 x6", "4320 x6"}},
+      {"6/8 inside bar 2", {{0, 4, 4}, {2260, 6, 8}}, {"0 x4", "1920 x5", "3360 x6", "4800 x6"}},
+      // Beat 5 of a 2/4 bar: the time map skips to bar 3 beat 2.
+      {"2/4 inside beat 5 of 6/4", {{0, 6, 4}, {2260, 2, 4}}, {"0 x5", "2400 x1", "2880 x2", "3840 x2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<TGridBeat> beats;
+    std::vector<std::string> bars = GridBars(c.Signs, 12000, beats);
+    ASSERT_GE(bars.size(), c.Bars.size());
+    bars.resize(c.Bars.size());
+    EXPECT_EQ(bars, c.Bars);
+  }
+  // A tempo change inside a bar moves no beat.
+  std::vector<TGridBeat> beats;
+  const std::vector<std::string> bars = GridBars({{0, 4, 4}}, 7000, beats, {{0, 500000}, {1000, 400000}, {2500, 600000}});
+  EXPECT_EQ(bars, (std::vector<std::string>{"0 x4", "1920 x4", "3840 x4", "5760 x4"}));
+}
+
+TEST(ChordGrid, TimeMapBeatsEndAfterTheLastBarOrTheSong) {
+  TSongStore song;
+  test::ChordSong s;
+  s.End(4000);
+  s.Finish(song);
+  const TChordGrid grid(song);
+  // The bar that holds the song's last tick is whole; the next one is not there.
+  std::vector<TGridBeat> beats = grid.TimeMapBeats(1000, 100000);
+  ASSERT_EQ(beats.size(), 12u);
+  EXPECT_EQ(beats.back().Tick, 5280);
+  EXPECT_EQ(grid.TimeMapBeats(2, 100000).size(), 8u);
+  EXPECT_EQ(grid.TimeMapBeats(1000, 5).size(), 5u);
+  EXPECT_TRUE(grid.TimeMapBeats(1000, 0).empty());
+  EXPECT_TRUE(TChordGrid(TSongStore{}).TimeMapBeats(1000, 100).empty());
 }
 
 struct MemoChord {

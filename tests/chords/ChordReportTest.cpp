@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "song/TimeMap.h"
 #include "support/ChordSongs.h"
 #include "support/Corpus.h"
+#include "support/FakeVoiceNames.h"
+#include "support/SmfBuilder.h"
+#include "support/TempDir.h"
 
 namespace lyrivo {
 namespace {
@@ -96,6 +100,79 @@ TEST(ChordReport, CorpusSongsAreCoveredWithoutGaps) {
     ++songs;
   }
   if (songs == 0) GTEST_SKIP() << "no corpus";
+}
+
+TEST(ChordReport, CsvFieldsQuoteWhatWouldSplitThem) {
+  EXPECT_EQ(CsvField("C:maj"), "C:maj");
+  EXPECT_EQ(CsvField("C:(3,b5,b7)"), "\"C:(3,b5,b7)\"");
+  EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+  EXPECT_EQ(CsvField("a\nb"), "\"a\nb\"");
+  EXPECT_EQ(CsvField(""), "");
+}
+
+struct ReportRun {
+  int Status;
+  std::string Out, Err;
+};
+
+ReportRun RunReport(std::vector<std::string> args) {
+  const test::FakeVoiceNames voices;
+  std::ostringstream out, err;
+  const int status = RunChordReport(args, voices, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(ChordReport, CommandLineRefusesWhatItCannotReport) {
+  test::TempDir dir;
+  dir.Write("empty/notes.txt", "no song here");
+  const std::string empty = (dir.Path() / "empty").string();
+  const struct {
+    std::vector<std::string> Args;
+    int Status;
+    const char* Out;  // the start of what goes to standard output
+    std::string Err;  // a part of what goes to standard error
+  } cases[] = {
+      {{"--help"}, 0, "usage: chord_report [--pattern] FILE_OR_FOLDER...\n", ""},
+      {{"--pattern", "--help"}, 0, "usage: chord_report", ""},
+      {{"-h"}, 2, "", "chord_report: unknown option -h\nusage:"},
+      {{}, 2, "", "usage: chord_report"},
+      {{"--pattern"}, 2, "", "usage: chord_report"},
+      {{"--patern", empty}, 2, "", "chord_report: unknown option --patern\nusage:"},
+      {{(dir.Path() / "gone.mid").string()}, 2, "", "no such file or folder: "},
+      {{empty}, 1, "", "no MIDI file (.mid, .midi, .kar) in " + empty},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& a : c.Args) line += a + " ";
+    SCOPED_TRACE(line);
+    const ReportRun run = RunReport(c.Args);
+    EXPECT_EQ(run.Status, c.Status);
+    EXPECT_EQ(run.Out.substr(0, std::string(c.Out).size()), c.Out);
+    if (*c.Out == '\0') {
+      EXPECT_EQ(run.Out, "");
+    }
+    EXPECT_NE(run.Err.find(c.Err), std::string::npos) << run.Err;
+  }
+}
+
+// A bar of C7(b5) then a bar of C: the first label holds commas.
+TEST(ChordReport, LabelsWithCommasStayOneField) {
+  test::SmfTrack conductor;
+  conductor.TimeSig(0, 4, 2).Tempo(0, 500000).End();
+  test::SmfTrack notes;
+  notes.NoteOn(0, 0, 60, 100).NoteOn(0, 0, 64, 100).NoteOn(0, 0, 66, 100).NoteOn(0, 0, 70, 100);
+  notes.NoteOff(1900, 0, 60).NoteOff(0, 0, 64).NoteOff(0, 0, 66).NoteOff(0, 0, 70);
+  notes.NoteOn(20, 0, 60, 100).NoteOn(0, 0, 64, 100).NoteOn(0, 0, 67, 100);
+  notes.NoteOff(1920, 0, 60).NoteOff(0, 0, 64).NoteOff(0, 0, 67).End();
+  const test::Bytes bytes = test::SmfBuilder(1, 480).Track(conductor).Track(notes).Build();
+  test::TempDir dir;
+  const std::string file = dir.Write("songs/c7b5.mid", std::string(bytes.begin(), bytes.end())).string();
+  dir.Write("songs/readme.txt", "not a song");
+  const ReportRun run = RunReport({(dir.Path() / "songs").string()});
+  ASSERT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "song,start_s,end_s,label\n" + file + ",0.000,2.000,\"C:(3,b5,b7)\"\n" + file +
+                         ",2.000,4.000,C:maj\n");
+  EXPECT_NE(run.Err.find("1 files in "), std::string::npos) << run.Err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +16,17 @@
 #include <vector>
 
 #include "app/VoiceNames.h"
+#include "chords/ChordGrid.h"
 #include "chords/ChordImport.h"
+#include "chords/ChordReport.h"
 #include "chords/XFChordWriter.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "song/TimeMap.h"
 #include "song/XFChords.h"
 #include "support/Corpus.h"
 #include "support/RunCommand.h"
+#include "support/SmfBuilder.h"
 #include "support/SongStoreBuilder.h"
 #include "support/TempDir.h"
 
@@ -240,6 +245,65 @@ TEST_F(ChordRoundTrip, ChordsInTwoTracksAreReplaced) {
   ASSERT_TRUE(Save(song, out, 1));
   EXPECT_EQ(Midicsv(out).Chords, Expected(chords));
   EXPECT_EQ(Mido(out, dir.Path()).Chords, Expected(chords));
+}
+
+// A song whose chord changes on every quarter (C F G Am ...), with the
+// signatures given as (tick, numerator, power of two of the denominator).
+std::string QuarterChordSong(const std::vector<std::array<int, 3>>& signatures) {
+  test::SmfTrack conductor;
+  std::uint32_t at = 0;
+  for (const auto& [tick, numerator, power] : signatures) {
+    conductor.TimeSig(static_cast<std::uint32_t>(tick) - at, numerator, power);
+    at = static_cast<std::uint32_t>(tick);
+  }
+  conductor.Tempo(0, 500000).End();
+  static const int kChords[4][3] = {{60, 64, 67}, {65, 69, 72}, {67, 71, 74}, {69, 72, 76}};
+  test::SmfTrack notes;
+  for (int q = 0; q < 24; ++q) {
+    const auto& keys = kChords[q % 4];
+    notes.NoteOn(q == 0 ? 0 : 10, 0, keys[0], 100).NoteOn(0, 0, keys[1], 100).NoteOn(0, 0, keys[2], 100);
+    notes.NoteOff(470, 0, keys[0]).NoteOff(0, 0, keys[1]).NoteOff(0, 0, keys[2]);
+  }
+  notes.End();
+  const test::Bytes bytes = test::SmfBuilder(1, 480).Track(conductor).Track(notes).Build();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST_F(ChordRoundTrip, SignatureChangesGiveOneRisingChordPerBeat) {
+  const struct {
+    const char* Name;
+    std::vector<std::array<int, 3>> Signatures;
+  } songs[] = {
+      {"two-at-zero.mid", {{0, 4, 2}, {0, 1, 2}}},
+      {"six-four-inside-a-bar.mid", {{0, 4, 2}, {2260, 6, 2}}},
+      {"three-four-inside-a-bar.mid", {{0, 4, 2}, {1000, 3, 2}}},
+  };
+  const char* const names[] = {"C", "F", "G", "Am"};
+  for (const auto& s : songs) {
+    SCOPED_TRACE(s.Name);
+    const fs::path file = dir.Write(s.Name, QuarterChordSong(s.Signatures));
+    TSongStore song;
+    ASSERT_TRUE(Open(song, file));
+    const AXFArrayRec chords = ImportAll(song);
+    // The quarters are the beats whatever the bars: one chord on each.
+    ASSERT_EQ(chords.size(), 24u);
+    for (std::size_t i = 0; i < chords.size(); ++i) {
+      EXPECT_EQ(chords[i].TickPosition, static_cast<std::int32_t>(i) * 480) << i;
+      EXPECT_EQ(chords[i].Chord, names[i % 4]) << i;
+      EXPECT_EQ(SongPositionToMBT(song, chords[i].TickPosition).Ticks, 0) << i;
+    }
+    // The report's rows follow one another without overlapping.
+    const std::vector<TReportRow> rows = ReportRows(song, chords);
+    ASSERT_EQ(rows.size(), chords.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_LT(rows[i].StartMs, rows[i].EndMs) << i;
+      if (i > 0) {
+        EXPECT_EQ(rows[i].StartMs, rows[i - 1].EndMs) << i;
+      }
+    }
+    // Written, saved and read back by midicsv and mido: each chord once.
+    for (int format : {0, 1}) Check(file, format);
+  }
 }
 
 }  // namespace

@@ -341,6 +341,62 @@ TEST(XFChordWriterTest, ReplacesOldChordsInEveryTrackButNotInTheLyricsTrack) {
   EXPECT_TRUE(song.XF_ChordsArray.empty());
 }
 
+// The events of track 0, chords by name, blanked events left out.
+std::vector<std::string> Order(const TSongStore& song) {
+  std::vector<std::string> order;
+  for (PtrMidiEvent e = song.MidiTrack[0].First(); e; e = e->Next()) {
+    const std::string at = "@" + std::to_string(e->Position);
+    if (e->Command == 0x90) order.push_back("on" + at);
+    if (e->Command == 0x80) order.push_back("off" + at);
+    if (e->Command == 0xF0 && e->DLength > 0) order.push_back("name" + at);
+    if (IsXFChordEvent(*e))
+      order.push_back(XFChordName(static_cast<std::uint8_t>(e->Meta[3]), static_cast<std::uint8_t>(e->Meta[4]),
+                                  static_cast<std::uint8_t>(e->Meta[5]), static_cast<std::uint8_t>(e->Meta[6]), false) +
+                      at);
+  }
+  return order;
+}
+
+TEST(XFChordWriterTest, RepeatedChordsStayAmongTheEventsOfTheirTick) {
+  const struct {
+    const char* What;
+    std::vector<TXFArrayRec> Chords;
+    bool MP11;
+    std::vector<std::string> Order;
+  } cases[] = {
+      {"the same chords", {Rec("C", 0), Rec("G", 1920)}, false,
+       {"on@0", "C@0", "off@1920", "G@1920", "on@1920", "off@3840"}},
+      {"a new chord before one that stays", {Rec("C", 0), Rec("Am", 1920), Rec("G", 1920)}, false,
+       {"on@0", "C@0", "off@1920", "Am@1920", "G@1920", "on@1920", "off@3840"}},
+      {"a new chord after one that stays", {Rec("C", 0), Rec("G", 1920), Rec("Am", 1920)}, false,
+       {"on@0", "C@0", "off@1920", "G@1920", "on@1920", "Am@1920", "off@3840"}},
+      {"a chord changed", {Rec("F", 0), Rec("G", 1920)}, false,
+       {"on@0", "F@0", "off@1920", "G@1920", "on@1920", "off@3840"}},
+      {"a chord moved", {Rec("C", 0), Rec("G", 2000)}, false,
+       {"on@0", "C@0", "off@1920", "on@1920", "G@2000", "off@3840"}},
+      {"names for the chords that stay", {Rec("C", 0), Rec("G", 1920)}, true,
+       {"on@0", "C@0", "name@0", "off@1920", "G@1920", "name@1920", "on@1920", "off@3840"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    test::SongStoreBuilder b(0, 480, 1);
+    b.Channel(0, 0x90, 60, 100, 0).XFChord(0, 0x31, 0, 0).Channel(0, 0x80, 60, 0, 1920);
+    b.XFChord(0, 0x35, 0, 1920).Channel(0, 0x90, 62, 100, 1920).Channel(0, 0x80, 62, 0, 3840);
+    TSongStore song;
+    b.Finish(song);
+    test::SetMaps(song, 480, song.MaxSongPosition, {{0, 500000}}, {{0, 4, 4}});
+    SetTimeZones(song);
+    song.XF_TrackNb = 0;
+    EXPECT_EQ(InsertXFChordEvents(song, c.Chords, c.MP11), static_cast<std::int32_t>(c.Chords.size()));
+    EXPECT_EQ(Order(song), c.Order);
+    // Written again: nothing moves, nothing doubles.
+    const std::vector<Node> once = Nodes(song, 0);
+    EXPECT_EQ(InsertXFChordEvents(song, c.Chords, c.MP11), static_cast<std::int32_t>(c.Chords.size()));
+    EXPECT_EQ(Order(song), c.Order);
+    EXPECT_EQ(Nodes(song, 0).size(), once.size());
+  }
+}
+
 TEST(XFChordWriterTest, MP11MessagesFollowTheirChords) {
   TSongStore song;
   MakeSong(song, 1, 2);

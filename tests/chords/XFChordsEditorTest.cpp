@@ -155,6 +155,7 @@ TEST_F(EditorText, ChordLinesStandOverTheirSyllablesCountingCodePoints) {
   ThreeLines();
   EXPECT_EQ(Opened().Lines, (std::vector<std::string>{" C     G7   ", "[Hello world]", " Am  ",
                                                       "[next]", " F   Dm ", "[Überall]"}));
+  EXPECT_EQ(Opened().Places, (std::vector<TChordPlace>{{0, 0}, {0, 6}, {1, 0}, {2, 0}, {2, 4}}));
   song.XF_Counter = 0;
   EXPECT_EQ(Opened().Lines,
             (std::vector<std::string>{" ", "[Hello world]", " ", "[next]", " ", "[Überall]"}));
@@ -227,6 +228,46 @@ TEST_F(EditorText, ChordLineColumnsPickTheirSyllables) {
       if (chord.first >= from && chord.first < to) mine.push_back(chord);
     EXPECT_EQ(mine, c.Expected);
     EXPECT_EQ(parse.Chords.size(), 3 + c.Expected.size());
+  }
+}
+
+TEST_F(EditorText, NamesLeftWhereTheyStoodKeepTheirChords) {
+  ThreeLines();
+  // Chords played a little off their syllables, one of them with no name.
+  SetChords({{500, 0x31, 0, 0x7F, 0x7F},
+             {970, 0x35, 19, 0x7F, 0x7F},
+             {1900, 0x36, 8, 0x7F, 0x7F},
+             {1910, 0x36, 127, 0x7F, 0x7F},
+             {2890, 0x34, 0, 0x7F, 0x7F},
+             {3340, 0x32, 8, 0x7F, 0x7F}});
+  const TXFChordsText opened = Opened();
+  ASSERT_EQ(opened.Lines, (std::vector<std::string>{" C     G7   ", "[Hello world]", " Am  ", "[next]",
+                                                    " F   Dm ", "[Überall]"}));
+  const std::string c = Meta(0x31, 0, 0x7F, 0x7F), g7 = Meta(0x35, 19, 0x7F, 0x7F), am = Meta(0x36, 8, 0x7F, 0x7F),
+                    none = Meta(0x36, 127, 0x7F, 0x7F), f = Meta(0x34, 0, 0x7F, 0x7F), dm = Meta(0x32, 8, 0x7F, 0x7F);
+  struct Case {
+    const char* What;
+    std::size_t Line;
+    const char* Text;
+    std::vector<std::pair<std::int32_t, std::string>> Chords;
+  };
+  const Case cases[] = {
+      {"one name changed", 2, " Em  ",
+       {{500, c}, {970, g7}, {1910, none}, {1920, Meta(0x33, 8, 0x7F, 0x7F)}, {2890, f}, {3340, dm}}},
+      {"one name moved", 0, " C      G7  ", {{500, c}, {960, g7}, {1900, am}, {1910, none}, {2890, f}, {3340, dm}}},
+      {"one name added", 0, " C  D  G7   ",
+       {{500, c}, {720, Meta(0x32, 0, 0x7F, 0x7F)}, {970, g7}, {1900, am}, {1910, none}, {2890, f}, {3340, dm}}},
+      {"one name deleted", 4, "     Dm ", {{500, c}, {970, g7}, {1900, am}, {1910, none}, {3340, dm}}},
+      {"a name added over a kept chord's syllable", 4, " F D Dm ",
+       {{500, c}, {970, g7}, {1900, am}, {1910, none}, {2880, Meta(0x32, 0, 0x7F, 0x7F)}, {2890, f}, {3340, dm}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.What);
+    std::vector<std::string> lines = opened.Lines;
+    lines[k.Line] = k.Text;
+    const TXFChordsParse parse = ParseChordLineText(song, opened, lines);
+    ASSERT_EQ(parse.Outcome, TXFChordsParse::Write) << parse.Message;
+    EXPECT_EQ(Written(parse.Chords), k.Chords);
   }
 }
 
@@ -461,13 +502,14 @@ TEST_F(EditorWrite, SavedChordsReadBackAndUneditedLinesKeepTheirBytes) {
   const TXFChordsParse parse = ParsePositionText(song, opened, lines);
   ASSERT_EQ(parse.Outcome, TXFChordsParse::Write) << parse.Message;
   WriteXFChords(song, parse.Chords, false);
+  // The new chord comes after the one that stood at its tick.
   auto expected = before;
   expected.erase(expected.begin() + 3);
-  expected.insert(expected.begin() + 5, {720, Meta(0x35, 8, 0x7F, 0x7F)});
+  expected.insert(expected.begin() + 6, {720, Meta(0x35, 8, 0x7F, 0x7F)});
   EXPECT_EQ(Events(), expected);
   EXPECT_EQ(song.XF_Counter, static_cast<std::int32_t>(chords.size()));
-  EXPECT_EQ(song.XF_ChordsArray[5].ChordName, "Gm");
-  EXPECT_EQ(song.XF_ChordsArray[5].ChordOrgTone, 0x35);
+  EXPECT_EQ(song.XF_ChordsArray[6].ChordName, "Gm");
+  EXPECT_EQ(song.XF_ChordsArray[6].ChordOrgTone, 0x35);
 
   WriteXFChords(song, {}, false);
   EXPECT_TRUE(Events().empty());

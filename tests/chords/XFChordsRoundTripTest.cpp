@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "chords/ChordReport.h"
 #include "chords/XFChordsEditor.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
@@ -209,6 +212,68 @@ TEST_F(EditorRoundTrip, UntouchedChordsKeepTheirBytesAndSavedChordsReadBack) {
       }
     }
   }
+}
+
+// The song as Save writes it: format 0 stays format 0.
+AByte Saved(TSongStore& song, const fs::path& file) {
+  test::RecordingHooks hooks;
+  const bool done = song.MidiFileFormat == 0 ? SaveToFileFormat0(song, file.string(), hooks)
+                                             : SaveToFileFormat1(song, file.string(), hooks);
+  return done ? test::LoadFile(file) : AByte{};
+}
+
+// A karaoke song after Recognise and insert, Import and Save, then edited in
+// the chord-line form: the first "Am" becomes "Em".
+TEST_F(EditorRoundTrip, RenamingOneChordLeavesEveryOtherWhereItStood) {
+  TSongStore song;
+  test::RecordingHooks hooks;
+  const fs::path source = test::kCorpusDir / "pedrolcl-dmidiplayer/examples/twinkle.kar";
+  ASSERT_TRUE(OpenSong(song, source.string(), voices, hooks).Loaded);
+  const AXFArrayRec imported = ImportAllChannels(song, false);
+  ASSERT_GT(imported.size(), 50u);
+  WriteXFChords(song, imported, false);
+  const AByte before = Saved(song, dir.File("imported.kar"));
+  ASSERT_FALSE(before.empty());
+  const std::vector<std::string> chords = SongChordLines(song);
+
+  const TXFChordsText opened = ChordLineText(song, HyphensOnlyLines(song));
+  EXPECT_EQ(ParseChordLineText(song, opened, opened.Lines).Outcome, TXFChordsParse::Unchanged);
+  std::vector<std::string> lines = opened.Lines;
+  bool renamed = false;
+  for (std::size_t m = 0; m < lines.size() && !renamed; m += 2) {
+    const std::size_t at = (lines[m] + " ").find(" Am ");
+    if (at == std::string::npos) continue;
+    lines[m][at + 1] = 'E';
+    renamed = true;
+  }
+  ASSERT_TRUE(renamed);
+  const TXFChordsParse parse = ParseChordLineText(song, opened, lines);
+  ASSERT_EQ(parse.Outcome, TXFChordsParse::Write) << parse.Message;
+  WriteXFChords(song, parse.Chords, false);
+
+  // One chord changed its root at its tick, and only that byte of the file.
+  const std::vector<std::string> edited = SongChordLines(song);
+  std::vector<std::string> gone, came;
+  std::set_difference(chords.begin(), chords.end(), edited.begin(), edited.end(), std::back_inserter(gone));
+  std::set_difference(edited.begin(), edited.end(), chords.begin(), chords.end(), std::back_inserter(came));
+  ASSERT_EQ(gone.size(), 1u) << Difference(edited, chords);
+  ASSERT_EQ(came.size(), 1u) << Difference(edited, chords);
+  EXPECT_EQ(came[0], gone[0].substr(0, gone[0].size() - 11) + "33 08 7F 7F");
+  EXPECT_EQ(gone[0].substr(gone[0].size() - 11), "36 08 7F 7F");
+  const AByte after = Saved(song, dir.File("edited.kar"));
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<std::size_t> changed;
+  for (std::size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed.push_back(i);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(before[changed[0]], 0x36);
+  EXPECT_EQ(after[changed[0]], 0x33);
+
+  // Another program reads one chord per tick.
+  const std::vector<std::string> read = MidoChords(dir.File("edited.kar"), dir.Path());
+  EXPECT_EQ(read, edited);
+  std::set<std::string> ticks;
+  for (const std::string& line : read) EXPECT_TRUE(ticks.insert(line.substr(0, line.find(' '))).second) << line;
 }
 
 }  // namespace
