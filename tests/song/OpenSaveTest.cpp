@@ -12,8 +12,10 @@
 #include "song/OpenSong.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
+#include "support/RunCommand.h"
 #include "support/SmfBuilder.h"
 #include "support/Syllables.h"
+#include "support/TempDir.h"
 
 namespace lyrivo {
 namespace {
@@ -227,6 +229,57 @@ TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
       SaveReopenAndSaveAgain(song, written, again);
       EXPECT_EQ(again.MaxSongPosition, 0) << "format " << format << " written as " << written;
     }
+  }
+}
+
+// Tempo and time signatures where some programs keep them: in a later track
+// of a format-1 file.
+TEST_F(OpenSave, TempoOfALaterTrackTimesTheSongAndIsSavedInTheFirstTrack) {
+  SmfTrack conductor, piano, tempo;
+  conductor.TrackName(0, "Song").TimeSig(0, 4, 2).End();
+  piano.TrackName(0, "Piano").NoteOn(0, 0, 60, 100).NoteOff(1920, 0, 60).NoteOn(0, 0, 64, 100)
+      .NoteOff(1920, 0, 64).End();
+  tempo.TrackName(0, "Tempo").Tempo(0, 1000000).NoteOn(960, 1, 50, 90).NoteOff(960, 1, 50)
+      .Tempo(0, 400000).TimeSig(0, 6, 3).NoteOn(960, 1, 52, 90).NoteOff(960, 1, 52).End();
+  test::TempDir dir;
+  const Bytes bytes = SmfBuilder(1, 480).Track(conductor).Track(piano).Track(tempo).Build();
+  const std::string source = dir.Write("source.mid", std::string(bytes.begin(), bytes.end())).string();
+  TSongStore song;
+  Open(song, bytes);
+
+  // Four quarters at 60 bpm, then four at 150 bpm.
+  const std::string length = test::RunCommand(
+      "/usr/bin/python3 -c 'import sys, mido; print(round(mido.MidiFile(sys.argv[1]).length * 1000))' '" +
+      source + "' 2>&1");
+  EXPECT_EQ(length, "5600\n");
+  EXPECT_EQ(std::to_string(hooks.SongLength) + "\n", length);
+
+  // What each track of a file holds, as mido reads it.
+  auto tracks = [](const std::string& path) {
+    return test::RunCommand("/usr/bin/python3 -c '\n"
+                            "import sys, mido\n"
+                            "for track in mido.MidiFile(sys.argv[1]).tracks:\n"
+                            "  tick, kept = 0, []\n"
+                            "  for m in track:\n"
+                            "    tick += m.time\n"
+                            "    if m.type == \"set_tempo\": kept.append(\"tempo %d@%d\" % (m.tempo, tick))\n"
+                            "    if m.type == \"time_signature\": kept.append(\"%d/%d@%d\" % (m.numerator, m.denominator, tick))\n"
+                            "    if m.type.startswith(\"note\"): kept.append(\"%s %d@%d\" % (m.type, m.note, tick))\n"
+                            "  print(\" \".join(kept))\n"
+                            "' '" + path + "' 2>&1");
+  };
+  const AByte saved = Save(song, 1);
+  const std::string written = dir.Write("saved.mid", std::string(saved.begin(), saved.end())).string();
+  EXPECT_EQ(tracks(written),
+            "4/4@0 tempo 1000000@0 tempo 400000@1920 6/8@1920\n"
+            "note_on 60@0 note_off 60@1920 note_on 64@1920 note_off 64@3840\n"
+            "note_on 50@960 note_off 50@1920 note_on 52@2880 note_off 52@3840\n");
+
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(again.MaxSongPosition, 3840);
+    EXPECT_EQ(hooks.SongLength, 5600) << "format " << format;
   }
 }
 
