@@ -462,12 +462,18 @@ void BuildSplit(TSongStore& song, bool german) {
 
 // ---- format 1, track by track ----
 
+// A lyrics track with nothing to write behind its name. Its event count
+// is no guide: XF chords and texts are not counted.
 bool IsEmptyLyricsTrack(const TMyTrack& track) {
-  if (track.TrkEventCounter > 2) return false;
   const PtrMidiEvent first = track.First() ? track.First()->Next() : nullptr;
   if (!first || !IsMeta(*first, kTrackName)) return false;
   const std::string_view name = DataOf(*first);
-  return name == "Lyrics" || name == "Vadozova";
+  if (name != "Lyrics" && name != "Vadozova") return false;
+  for (PtrMidiEvent e = first->Next(); e; e = e->Next()) {
+    const bool written = !IsEnd(*e) && (e->Command != 0xFF || e->DLength > 0);
+    if (written) return false;
+  }
+  return true;
 }
 
 void BuildTrackByTrack(TSongStore& song, bool german) {

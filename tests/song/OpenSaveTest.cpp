@@ -232,6 +232,38 @@ TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
   }
 }
 
+// XF chords of a song as "tick name".
+std::vector<std::string> Chords(const TSongStore& song) {
+  std::vector<std::string> out;
+  for (std::int32_t i = 0; i < song.XF_Counter; ++i) {
+    const TXF_Chords& c = song.XF_ChordsArray.at(static_cast<std::size_t>(i));
+    out.push_back(std::to_string(c.Position) + " " + c.ChordName);
+  }
+  return out;
+}
+
+// The opening takes the lyric events out of a track named as a lyrics track;
+// the chords beside them are all that stays in it, and they are not counted.
+TEST_F(OpenSave, ChordsInATrackNamedLikeTheLyricsTrackSurviveTwoSaves) {
+  for (const char* name : {"Lyrics", "Vadozova"}) {
+    SCOPED_TRACE(name);
+    SmfTrack words;
+    words.TrackName(0, name).XFChord(480, 0x31, 0, 0x7F, 0x7F).Lyric(0, "Hel").Lyric(240, "lo ")
+        .XFChord(240, 0x35, 0, 0x7F, 0x7F).Lyric(0, "dear").XFChord(960, 0x26, 8, 0x7F, 0x7F).End();
+    TSongStore song;
+    Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+    const std::vector<std::string> chords = Chords(song);
+    ASSERT_EQ(chords.size(), 3u);
+    for (int format : {0, 1}) {
+      TSongStore again, third;
+      SaveReopenAndSaveAgain(song, format, again);
+      EXPECT_EQ(Chords(again), chords) << "format " << format;
+      SaveReopenAndSaveAgain(again, format, third);
+      EXPECT_EQ(Chords(third), chords) << "format " << format;
+    }
+  }
+}
+
 // Tempo and time signatures where some programs keep them: in a later track
 // of a format-1 file.
 TEST_F(OpenSave, TempoOfALaterTrackTimesTheSongAndIsSavedInTheFirstTrack) {
