@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "song/Lyrics.h"
+#include "song/MidiReader.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "song/PlaybackSpeed.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/RunCommand.h"
@@ -313,6 +316,63 @@ TEST_F(OpenSave, TempoOfALaterTrackTimesTheSongAndIsSavedInTheFirstTrack) {
     EXPECT_EQ(again.MaxSongPosition, 3840);
     EXPECT_EQ(hooks.SongLength, 5600) << "format " << format;
   }
+}
+
+// The practice speed scales the tempo events for playback only.
+TEST_F(OpenSave, PracticeSpeedNeverReachesTheFile) {
+  const AByte demo = test::LoadFile(LYRIVO_SOURCE_DIR "/resources/demo.mid");
+  for (int format : {0, 1}) {
+    TSongStore plain;
+    Open(plain, demo);
+    ASSERT_EQ(plain.TempoArray[0].TempoLongInt, 600000);
+    const AByte expected = Save(plain, format);
+    for (const std::uint8_t speed : {std::uint8_t{3}, std::uint8_t{5}}) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", speed " + std::to_string(speed));
+      // Set before opening, and saved, opened and saved again at that speed.
+      TSongStore song, again;
+      song.Settings.PlaybackSpeed = again.Settings.PlaybackSpeed = speed;
+      Open(song, demo);
+      EXPECT_EQ(song.TempoArray[0].TempoLongInt, ScaledTempo(600000, speed));
+      const AByte first = Save(song, format);
+      EXPECT_EQ(first, expected);
+      Open(again, first);
+      EXPECT_EQ(again.TempoArray[0].TempoLongInt, ScaledTempo(600000, speed));
+      EXPECT_EQ(Save(again, format), expected);
+
+      // Changed on the opened song.
+      TSongStore changed;
+      Open(changed, demo);
+      changed.Settings.PlaybackSpeed = speed;
+      SlowDownTempo(changed, hooks);
+      EXPECT_EQ(Save(changed, format), expected);
+    }
+  }
+}
+
+TEST_F(OpenSave, ATempoOffsetIsSavedOnTheTempoAsRead) {
+  const AByte demo = test::LoadFile(LYRIVO_SOURCE_DIR "/resources/demo.mid");
+  TSongStore plain;
+  Open(plain, demo);
+  SetTempoOffset(plain, hooks, 10);
+  const AByte expected = Save(plain, 1);
+  TSongStore saved;
+  saved.SourceData = expected;
+  ParseMidiFile(saved, voices);
+  EXPECT_EQ(saved.TempoArray[0].OriginalTempoLongint, 545455);  // 100 + 10 bpm
+
+  TSongStore song;
+  song.Settings.PlaybackSpeed = 5;
+  Open(song, demo);
+  SetTempoOffset(song, hooks, 10);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 1000000);  // 50 + 10 bpm while it plays
+  EXPECT_EQ(Save(song, 1), expected);
+
+  // A speed change drops the offset, in the file too.
+  song.Settings.PlaybackSpeed = 3;
+  SlowDownTempo(song, hooks);
+  TSongStore unchanged;
+  Open(unchanged, demo);
+  EXPECT_EQ(Save(song, 1), Save(unchanged, 1));
 }
 
 // Generated karaoke songs: lyric and text events of every form the opening
