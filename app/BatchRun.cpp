@@ -187,7 +187,6 @@ TBatchResult RunBatch(const TBatchScan& scan, const TBatchOptions& options,
   TSavePool pool(options.SaveThreads, ops);
   TSongStore song;
   song.Settings = options.Settings;
-  song.Settings.PlaybackSpeed = 0;  // the files keep the tempo they hold
 
   for (std::size_t i = 0; i < scan.Files.size() && !result.Cancelled; ++i) {
     if (cancel.load()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "song/Cp1252.h"
@@ -524,7 +525,8 @@ void ShowLyricsWithChords(TSongStore& song, TLyricsDisplay& view,
     closing.Text = kLineBreak;
     closing.SongPosition = maxPos + 100000;
     closing.MTC = SongPositionToMTC(song, closing.SongPosition);
-    closing.TimePosition = songLength + 100000;
+    closing.TimePosition = static_cast<std::int32_t>(std::min<std::int64_t>(
+        std::int64_t{songLength} + 100000, std::numeric_limits<std::int32_t>::max()));
     hyphensOnlyMemo = SplitLines(joined);
   }
 

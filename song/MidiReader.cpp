@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "song/Cp1252.h"
@@ -179,6 +181,8 @@ class TReader {
     CountingPass();
     PrepareBuilding();
     for (std::size_t t = 0; t < song_.NumberOfSourceTracks; ++t) BuildTrack(t);
+    if (song_.MidiFileFormat == 1) MoveConductorEventsToFirstTrack();
+    FillTempoAndSignatureMaps();
     AddLyrics();
     KeepTrailingChunks();
     for (auto& track : song_.MidiTrack) {
@@ -275,17 +279,11 @@ class TReader {
   void CountMeta(std::size_t t, const TFileEvent& e, std::size_t at) {
     switch (e.MType) {
       case 0x51:
-        if (e.Data.size() == 3) {
-          if (e.Data[0] == 0 && e.Data[1] == 0 && e.Data[2] == 0) c_.Fail(at);
-          if (t == 0) ++song_.TempoArrayElements;
-        }
+        if (e.Data.size() == 3 && e.Data[0] == 0 && e.Data[1] == 0 && e.Data[2] == 0) c_.Fail(at);
         break;
       case 0x58:
-        if (e.Data.size() == 4) {
-          // 2^8 and beyond is 0 in the 8-bit denominator.
-          if (e.Data[1] >= 8) c_.Fail(at);
-          if (t == 0) ++song_.TimeSignElements;
-        }
+        // 2^8 and beyond is 0 in the 8-bit denominator.
+        if (e.Data.size() == 4 && e.Data[1] >= 8) c_.Fail(at);
         break;
       case 0x59:
         if (!e.Data.empty()) ++keyCounts_[t];
@@ -308,19 +306,8 @@ class TReader {
       track.TrkEventCounter = 1;
     }
     song_.MidiTrack[tracks].Append(NewMetaEvent(0x03, "Lyrics", 0));
-
-    auto sizeTable = [](std::int32_t& elements, auto& table) {
-      elements = std::max(elements, 1) + 1;
-      table.assign(static_cast<std::size_t>(elements) + 1, {});
-      for (std::int32_t i = 0; i < elements; ++i) table[static_cast<std::size_t>(i)].SongPosition = -1;
-    };
-    sizeTable(song_.TempoArrayElements, song_.TempoArray);
-    sizeTable(song_.TimeSignElements, song_.TimeSignature);
-
     song_.SongMetaName.clear();
     c_.MoveTo(14);
-    song_.TempoArrayCounter = 0;
-    song_.TimeSignCounter = 0;
   }
 
   void BuildTrack(std::size_t t) {
@@ -448,19 +435,13 @@ class TReader {
         break;
       }
       case 0x51:
-        if (length == 3) {
-          append(true);
-          if (t == 0) AddTempo(e.Data, position);
-        }
+        if (length == 3) append(true);
         break;
       case 0x54:
         append(true);
         break;
       case 0x58:
-        if (length == 4) {
-          append(true);
-          if (t == 0) AddTimeSignature(e.Data, position);
-        }
+        if (length == 4) append(true);
         break;
       case 0x59: {
         PtrMidiEvent node = append(true);
@@ -514,29 +495,96 @@ class TReader {
                                 song_.SourceData.begin() + static_cast<std::ptrdiff_t>(end));
   }
 
-  void AddTempo(std::span<const std::uint8_t> data, std::int32_t position) {
-    const auto index = static_cast<std::size_t>(song_.TempoArrayCounter);
-    if (index >= song_.TempoArray.size()) return;
-    TTempo& entry = song_.TempoArray[index];
+  // Tempo and time signatures hold for the whole song, and the standard puts
+  // them in the first track of a format-1 file; other players honour them
+  // wherever they stand. Those of later tracks move into the first track at
+  // their ticks, unless the first track (or a lower track moved before) has
+  // one of the same kind at that tick already: that one is in force, and the
+  // other stays where it is.
+  void MoveConductorEventsToFirstTrack() {
+    TMyTrack& first = song_.MidiTrack[0];
+    std::set<std::pair<std::int16_t, std::int32_t>> taken;
+    for (PtrMidiEvent e = first.First(); e; e = e->Next())
+      if (IsMapEvent(*e)) taken.insert({e->MType, e->Position});
+
+    std::vector<EventOwner> moved;
+    for (std::size_t t = 1; t < song_.NumberOfSourceTracks; ++t) {
+      TMyTrack& track = song_.MidiTrack[t];
+      PtrMidiEvent prev = track.First();
+      while (prev && prev->Next()) {
+        const PtrMidiEvent e = prev->Next();
+        if (!IsMapEvent(*e) || !taken.insert({e->MType, e->Position}).second) {
+          prev = e;
+          continue;
+        }
+        EventOwner node = std::move(prev->NextEvent);
+        prev->NextEvent = std::move(node->NextEvent);
+        if (track.TrkLastEvent == e) track.TrkLastEvent = prev;
+        --track.TrkEventCounter;
+        moved.push_back(std::move(node));
+      }
+    }
+    // Each track's events rise by tick; at one tick the lower track's go first.
+    std::stable_sort(moved.begin(), moved.end(),
+                     [](const EventOwner& a, const EventOwner& b) { return a->Position < b->Position; });
+    PtrMidiEvent at = first.First();
+    for (EventOwner& node : moved) {
+      while (at->Next() && at->Next()->Position <= node->Position) at = at->Next();
+      at = first.InsertAfter(at, std::move(node));
+      ++first.TrkEventCounter;
+    }
+  }
+
+  static bool IsMapEvent(const TypMidiEvent& e) {
+    return e.Command == 0xFF && ((e.MType == 0x51 && e.Meta.size() == 3) ||
+                                 (e.MType == 0x58 && e.Meta.size() == 4));
+  }
+
+  // The tempo and signature maps from the first track, each with room for
+  // the opener's default and closing entries (SongPosition -1).
+  void FillTempoAndSignatureMaps() {
+    const TMyTrack& first = song_.MidiTrack[0];
+    std::int32_t tempos = 0, signatures = 0;
+    for (PtrMidiEvent e = first.First(); e; e = e->Next()) {
+      if (!IsMapEvent(*e)) continue;
+      ++(e->MType == 0x51 ? tempos : signatures);
+    }
+    auto sizeTable = [](std::int32_t count, std::int32_t& elements, auto& table) {
+      elements = std::max(count, 1) + 1;
+      table.assign(static_cast<std::size_t>(elements) + 1, {});
+      for (std::int32_t i = 0; i < elements; ++i) table[static_cast<std::size_t>(i)].SongPosition = -1;
+    };
+    sizeTable(tempos, song_.TempoArrayElements, song_.TempoArray);
+    sizeTable(signatures, song_.TimeSignElements, song_.TimeSignature);
+    song_.TempoArrayCounter = 0;
+    song_.TimeSignCounter = 0;
+    for (PtrMidiEvent e = first.First(); e; e = e->Next()) {
+      if (!IsMapEvent(*e)) continue;
+      const auto* data = reinterpret_cast<const std::uint8_t*>(e->Meta.data());
+      if (e->MType == 0x51)
+        AddTempo(data, e->Position);
+      else
+        AddTimeSignature(data, e->Position);
+    }
+  }
+
+  void AddTempo(const std::uint8_t* data, std::int32_t position) {
+    TTempo& entry = song_.TempoArray[static_cast<std::size_t>(song_.TempoArrayCounter++)];
     const std::int32_t micros = (data[0] << 16) | (data[1] << 8) | data[2];
     entry.SongPosition = position;
     entry.TempoLongInt = micros;
     entry.Tempo = BeatsPerMinute(micros);
     entry.OriginalTempoLongint = micros;
     entry.OldTempoLongInt = micros;
-    ++song_.TempoArrayCounter;
   }
 
-  void AddTimeSignature(std::span<const std::uint8_t> data, std::int32_t position) {
-    const auto index = static_cast<std::size_t>(song_.TimeSignCounter);
-    if (index >= song_.TimeSignature.size()) return;
-    TTimeSign& entry = song_.TimeSignature[index];
+  void AddTimeSignature(const std::uint8_t* data, std::int32_t position) {
+    TTimeSign& entry = song_.TimeSignature[static_cast<std::size_t>(song_.TimeSignCounter++)];
     entry.Numerator = data[0];
     entry.Denominator = static_cast<std::uint8_t>(1u << data[1]);
     entry.TicksInMClick = data[2];
     entry._32NotesInQNote = data[3];
     entry.SongPosition = position;
-    ++song_.TimeSignCounter;
   }
 
   void AssignVoices() {

@@ -61,7 +61,9 @@ std::int32_t ReadVarLen(TSourceCursor& cursor);
 
 // Reads song.SourceData into the song store (format 0, 1 and 2 alike); the
 // lyric events of every track go to the lyrics track by tick, and whole
-// chunks behind the declared tracks to TrailingChunks. On failure the store
+// chunks behind the declared tracks to TrailingChunks. In a format-1 file the
+// tempo and time signatures of later tracks join the first track, whose
+// events make the tempo and signature maps. On failure the store
 // is left as an empty song with no tracks read (one empty lyrics-track slot)
 // and the EMidiError propagates.
 void ParseMidiFile(TSongStore& song, const IVoiceNames& voices);

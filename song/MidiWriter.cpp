@@ -5,10 +5,12 @@
 #include <cstring>
 #include <limits>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "song/Cp1252.h"
+#include "song/PlaybackSpeed.h"
 
 namespace lyrivo {
 
@@ -57,6 +59,7 @@ constexpr std::int16_t kTrackName = 3;
 constexpr std::int16_t kInstrumentName = 4;
 constexpr std::int16_t kLyric = 5;
 constexpr std::int16_t kEndOfTrack = 47;
+constexpr std::int16_t kTempo = 0x51;
 
 bool IsMeta(const TypMidiEvent& e, std::int16_t type) {
   return e.Command == 0xFF && e.MType == type;
@@ -289,6 +292,23 @@ class TOwnEvents {
   std::vector<EventOwner> nodes_;
 };
 
+// Tempo events as a file holds them: without the practice speed.
+class TSavedTempoEvents {
+ public:
+  TSavedTempoEvents(const TSongStore& song, TOwnEvents& own) {
+    for (const TSavedTempo& t : SavedTempos(song))
+      saved_.emplace(t.Event, own.Meta(kTempo, t.Data, t.Event->Position));
+  }
+  const TypMidiEvent* operator()(const TypMidiEvent* e) const {
+    if (saved_.empty() || !IsMeta(*e, kTempo)) return e;
+    const auto it = saved_.find(e);
+    return it == saved_.end() ? e : it->second;
+  }
+
+ private:
+  std::unordered_map<const TypMidiEvent*, const TypMidiEvent*> saved_;
+};
+
 // The XF information header texts entered for a song that has no such events.
 std::vector<std::string> EnteredHeaderTexts(const TSongStore& song) {
   std::vector<std::string> texts;
@@ -401,6 +421,7 @@ void BuildSplit(TSongStore& song, bool german) {
   constexpr std::size_t kTracks = 18;
   constexpr std::size_t kLyricsTrack = 17;
   TOwnEvents own;
+  const TSavedTempoEvents asSaved(song, own);
   std::array<TimedList, kTracks> events;  // between the head (and name) and the end
   std::array<std::int32_t, kTracks> counter;
   std::array<std::int16_t, kTracks> patch;
@@ -417,7 +438,7 @@ void BuildSplit(TSongStore& song, bool german) {
     for (PtrMidiEvent e = head->Next(); e; e = e->Next()) {
       const int k = SplitTarget(*e);
       if (k < 0) continue;
-      part[k].push_back(Timed(e));
+      part[k].push_back(Timed(asSaved(e)));
       ++counter[k];
       if ((e->Command & 0xF0) == 0xC0 && patch[k] == -1) patch[k] = e->Value[0];
     }
@@ -463,16 +484,23 @@ void BuildSplit(TSongStore& song, bool german) {
 
 // ---- format 1, track by track ----
 
+// A lyrics track with nothing to write behind its name. Its event count
+// is no guide: XF chords and texts are not counted.
 bool IsEmptyLyricsTrack(const TMyTrack& track) {
-  if (track.TrkEventCounter > 2) return false;
   const PtrMidiEvent first = track.First() ? track.First()->Next() : nullptr;
   if (!first || !IsMeta(*first, kTrackName)) return false;
   const std::string_view name = DataOf(*first);
-  return name == "Lyrics" || name == "Vadozova";
+  if (name != "Lyrics" && name != "Vadozova") return false;
+  for (PtrMidiEvent e = first->Next(); e; e = e->Next()) {
+    const bool written = !IsEnd(*e) && (e->Command != 0xFF || e->DLength > 0);
+    if (written) return false;
+  }
+  return true;
 }
 
 void BuildTrackByTrack(TSongStore& song, bool german) {
   TOwnEvents own;
+  const TSavedTempoEvents asSaved(song, own);
   std::vector<EventList> written;
   const std::size_t tracks = TrackCount(song);
   for (std::size_t t = 0; t < tracks; ++t) {
@@ -482,7 +510,7 @@ void BuildTrackByTrack(TSongStore& song, bool german) {
     for (PtrMidiEvent e = track.First(); e; e = e->Next()) {
       // An end of track inside the list would hide what follows it.
       if (IsEnd(*e) && e->Next()) continue;
-      list.push_back(e);
+      list.push_back(asSaved(e));
     }
     if (!IsEnd(*list.back())) list.push_back(own.Meta(kEndOfTrack, "", song.MaxSongPosition));
     if (t == 0) InsertHeaderTexts(song, list, 1, own);
@@ -546,6 +574,7 @@ std::string Format1Text(const TSaveResult& r, const std::string& name, bool germ
 void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
   const bool german = song.Settings.German();
   TOwnEvents own;
+  const TSavedTempoEvents asSaved(song, own);
   TimedList merged{Timed(own.Head())};
   merged.push_back(Timed(own.Meta(
       kTrackName,
@@ -576,7 +605,7 @@ void BuildFormat0(TSongStore& song, const std::string& NewFileName) {
       if (e->Command == 0xFF && e->MType >= 0 && e->MType <= 9 && e->DLength <= 0) continue;
       // Events after the last counted tick (a closing tempo change, a final
       // XF chord) stay, before the end of track.
-      add.push_back(Timed(e));
+      add.push_back(Timed(asSaved(e)));
     }
     lists.push_back(std::move(add));
   }

@@ -20,6 +20,12 @@
 namespace lyrivo {
 namespace {
 
+// One tick or millisecond after `value`, held at the top of the 32-bit range.
+std::int32_t OneAfter(std::int32_t value) {
+  return static_cast<std::int32_t>(
+      std::min<std::int64_t>(std::int64_t{value} + 1, std::numeric_limits<std::int32_t>::max()));
+}
+
 EMidiError TooShort(bool german) {
   return EMidiError(german ? "Fehler in der Mididatei: Datei zu kurz!" : "Error: midi file too short!");
 }
@@ -77,7 +83,7 @@ void CompleteTempoMap(TSongStore& song) {
   for (std::size_t k = 1; k < used; ++k) {
     if (map[k].SongPosition != -1) continue;
     map[k] = map[k - 1];
-    map[k].SongPosition = song.MaxSongPosition + 1;
+    map[k].SongPosition = OneAfter(song.MaxSongPosition);
   }
 }
 
@@ -94,7 +100,7 @@ void CompleteSignatureMap(TSongStore& song) {
   for (std::size_t k = 1; k < used; ++k) {
     if (map[k].SongPosition != -1) continue;
     map[k] = map[k - 1];
-    map[k].SongPosition = song.MaxSongPosition + 1;
+    map[k].SongPosition = OneAfter(song.MaxSongPosition);
   }
 }
 
@@ -147,7 +153,7 @@ void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloade
   const std::int32_t zones = std::min<std::int32_t>(song.TimeZoneElements, static_cast<std::int32_t>(song.TimeZone.size()));
   for (std::int32_t z = 0; z < zones; ++z) {
     auto& zone = song.TimeZone[static_cast<std::size_t>(z)];
-    if (zone.SongPosition == song.MaxSongPosition + 1) zone.Time = songLength + 1;
+    if (zone.SongPosition == OneAfter(song.MaxSongPosition)) zone.Time = OneAfter(songLength);
   }
   ReadXFChords(song);
   ExtractLyrics(song, hooks);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "song/TimeMap.h"
 
@@ -10,23 +12,50 @@ namespace lyrivo {
 
 namespace {
 
+std::int32_t SpeedPercent(std::uint8_t playbackSpeed) {
+  static constexpr std::int32_t kPercent[] = {100, 90, 80, 70, 60, 50};
+  return playbackSpeed < 6 ? kPercent[playbackSpeed] : 100;
+}
+
 bool IsTempoEvent(const TypMidiEvent& e) {
   // The reader maps only tempo events of three bytes, so only those count.
   return e.Command == 0xFF && e.MType == 0x51 && e.Meta.size() == 3;
 }
 
+// Calls `visit(event, k)` for tempo event k of track 0 while the map has an
+// entry k, which holds that event's tempo as read. Returns the number of tempo
+// events minus one.
+template <typename Event, typename F>
+std::int32_t ForEachTempoEvent(const TSongStore& song, F visit) {
+  std::int32_t k = -1;
+  if (song.MidiTrack.empty()) return k;
+  const auto entries = static_cast<std::int64_t>(song.TempoArray.size());
+  for (Event* e = song.MidiTrack[0].First(); e; e = e->Next()) {
+    if (!IsTempoEvent(*e)) continue;
+    if (++k < entries) visit(*e, k);
+  }
+  return k;
+}
+
+// The low 24 bits of a tempo, as a tempo event holds them.
+std::string TempoData(std::int32_t v) {
+  return std::string{static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 8) & 0xFF),
+                     static_cast<char>(v & 0xFF)};
+}
+
 // Rewrites every tempo event of track 0 and its map entry with the tempo that
-// `tempoFor` makes of the tempo as read.
+// `tempoFor` makes of the tempo as read; the tempo window's offset they carry
+// becomes `bpmOffset`.
 template <typename F>
-void RewriteTempoEvents(TSongStore& song, F tempoFor) {
+void RewriteTempoEvents(TSongStore& song, int bpmOffset, F tempoFor) {
   song.TempoArrayCounter = -1;
+  song.TempoOffset = bpmOffset;
   if (song.MidiTrack.empty()) return;
-  PtrMidiEvent first = song.MidiTrack[0].First();
 
   // Once the time map has put a 120 bpm entry in front (the first tempo event
   // lies after tick 0 but entry 0 is at tick 0), event k's map entry is k + 1.
   std::int32_t mapOffset = 0;
-  for (PtrMidiEvent e = first; e; e = e->Next()) {
+  for (PtrMidiEvent e = song.MidiTrack[0].First(); e; e = e->Next()) {
     if (!IsTempoEvent(*e)) continue;
     if (e->Position != 0 && !song.TempoArray.empty() && song.TempoArray[0].SongPosition == 0)
       mapOffset = 1;
@@ -34,20 +63,16 @@ void RewriteTempoEvents(TSongStore& song, F tempoFor) {
   }
 
   const auto entries = static_cast<std::int64_t>(song.TempoArray.size());
-  for (PtrMidiEvent e = first; e; e = e->Next()) {
-    if (!IsTempoEvent(*e)) continue;
-    const std::int32_t k = ++song.TempoArrayCounter;
-    if (k >= entries) continue;
+  song.TempoArrayCounter = ForEachTempoEvent<TypMidiEvent>(song, [&](TypMidiEvent& e, std::int32_t k) {
     const std::int32_t v = tempoFor(song.TempoArray[k].OriginalTempoLongint);
-    e->Meta = std::string{static_cast<char>((v >> 16) & 0xFF), static_cast<char>((v >> 8) & 0xFF),
-                          static_cast<char>(v & 0xFF)};
-    e->DLength = 3;
+    e.Meta = TempoData(v);
+    e.DLength = 3;
     if (k + mapOffset < entries) {
       TTempo& entry = song.TempoArray[k + mapOffset];
       entry.TempoLongInt = v;
       entry.Tempo = TempoToBpm(v);
     }
-  }
+  });
 }
 
 void Rebuild(TSongStore& song, ISongHooks& hooks) {
@@ -63,8 +88,7 @@ void Rebuild(TSongStore& song, ISongHooks& hooks) {
 }  // namespace
 
 std::int32_t ScaledTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed) {
-  static constexpr std::int64_t kPercent[] = {100, 90, 80, 70, 60, 50};
-  const std::int64_t percent = playbackSpeed < 6 ? kPercent[playbackSpeed] : 100;
+  const std::int64_t percent = SpeedPercent(playbackSpeed);
   const std::int64_t v = static_cast<std::int64_t>(tempoAsRead) * 100 / percent;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
       v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
@@ -87,7 +111,18 @@ std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, i
 
 void SetWorkingTempo(TSongStore& song) {
   const std::uint8_t speed = song.Settings.PlaybackSpeed;
-  RewriteTempoEvents(song, [speed](std::int32_t o) { return ScaledTempo(o, speed); });
+  RewriteTempoEvents(song, 0, [speed](std::int32_t o) { return ScaledTempo(o, speed); });
+}
+
+std::vector<TSavedTempo> SavedTempos(const TSongStore& song) {
+  std::vector<TSavedTempo> saved;
+  // At 100 % the events hold just that.
+  if (SpeedPercent(song.Settings.PlaybackSpeed) == 100) return saved;
+  const int offset = song.TempoOffset;
+  ForEachTempoEvent<const TypMidiEvent>(song, [&](const TypMidiEvent& e, std::int32_t k) {
+    saved.push_back({&e, TempoData(OffsetTempo(song.TempoArray[k].OriginalTempoLongint, 0, offset))});
+  });
+  return saved;
 }
 
 void SlowDownTempo(TSongStore& song, ISongHooks& hooks) {
@@ -99,13 +134,14 @@ void SlowDownTempo(TSongStore& song, ISongHooks& hooks) {
 void SetTempoOffset(TSongStore& song, ISongHooks& hooks, int bpmOffset) {
   if (!song.MidiFileLoaded) return;
   const std::uint8_t speed = song.Settings.PlaybackSpeed;
-  RewriteTempoEvents(song, [speed, bpmOffset](std::int32_t o) { return OffsetTempo(o, speed, bpmOffset); });
+  RewriteTempoEvents(song, bpmOffset,
+                     [speed, bpmOffset](std::int32_t o) { return OffsetTempo(o, speed, bpmOffset); });
   Rebuild(song, hooks);
 }
 
 void RestoreTempo(TSongStore& song, ISongHooks& hooks) {
   if (!song.MidiFileLoaded) return;
-  RewriteTempoEvents(song, [](std::int32_t o) { return o; });
+  RewriteTempoEvents(song, 0, [](std::int32_t o) { return o; });
   Rebuild(song, hooks);
 }
 

@@ -1,10 +1,12 @@
 // The practice speed: every tempo event of the first track and its entry of
 // the tempo map are rewritten from the tempo as read (`OriginalTempoLongint`),
-// so playback, the time map and a saved file all follow the setting and
-// speeds never compound.
+// so playback and the time map follow the setting and speeds never compound.
+// A saved file never carries the practice speed (SavedTempos).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "song/Song.h"
 #include "song/SongHooks.h"
@@ -20,8 +22,22 @@ std::int32_t ScaledTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed);
 std::uint16_t TempoToBpm(std::int32_t microsPerQuarter);
 
 // Scales every tempo event by `Settings.PlaybackSpeed` while a song is being
-// opened (before the maps are completed); changes no times.
+// opened (before the maps are completed); changes no times. Like every speed
+// change it drops a tempo window offset.
 void SetWorkingTempo(TSongStore& song);
+
+// A tempo event of the first track and the three data bytes that a saved
+// file holds for it instead of its own.
+struct TSavedTempo {
+  const TypMidiEvent* Event;
+  std::string Data;
+};
+
+// What the writers put in place of tempo events that carry the practice
+// speed: the tempo as read with the tempo window's offset (`TempoOffset`),
+// which is the user's own change. Empty at 100 %, where the events hold
+// exactly that.
+std::vector<TSavedTempo> SavedTempos(const TSongStore& song);
 
 // Applies a changed `PlaybackSpeed` to the loaded song and rebuilds all times
 // (zones, event times, syllable times) and resets the highlight, the position
@@ -38,7 +54,8 @@ void SlowDownTempo(TSongStore& song, ISongHooks& hooks);
 std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, int bpmOffset);
 
 // Sets every tempo event of the first track and its map entry to OffsetTempo
-// of its tempo as read and rebuilds as SlowDownTempo does. Same precondition.
+// of its tempo as read, keeps the offset in `TempoOffset` and rebuilds as
+// SlowDownTempo does. Same precondition.
 void SetTempoOffset(TSongStore& song, ISongHooks& hooks, int bpmOffset);
 
 // Puts the tempo as read back into every tempo event and map entry and

@@ -157,6 +157,7 @@ void ResetToEmptySong(TSongStore& song) {
   song.TempoArray.clear();
   song.TempoArrayElements = 0;
   song.TempoArrayCounter = 0;
+  song.TempoOffset = 0;
   song.TimeSignature.clear();
   song.TimeSignElements = 0;
   song.TimeSignCounter = 0;

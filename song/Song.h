@@ -239,6 +239,9 @@ struct TSongStore {
   std::int32_t TimeSignCounter = 0;
   ATimeZone TimeZone;
   std::int32_t TimeZoneElements = 0;
+  // The tempo window's offset in beats per minute that the tempo events
+  // carry beside the practice speed; a speed change or a new song drops it.
+  std::int32_t TempoOffset = 0;
   std::uint16_t CurrentTempo = 0;
   std::int32_t CurrentTimeZone = 0;
 

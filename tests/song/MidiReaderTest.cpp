@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -352,6 +353,81 @@ TEST_F(MidiReaderTest, TempoMapTakesTheFirstTracksTempoEvents) {
   // The tempo event of track 1 stays an event of its track.
   EXPECT_EQ(Events(1)[0]->MType, 0x51);
   EXPECT_EQ(song.MidiTrack[1].TrkEventCounter, 4);
+}
+
+// A line per tempo or signature event of a track: "tick tempo micros" or
+// "tick n/d".
+std::vector<std::string> MapEvents(const std::vector<PtrMidiEvent>& events) {
+  std::vector<std::string> out;
+  for (PtrMidiEvent e : events) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(e->Meta.at(i)); };
+    const std::string tick = std::to_string(e->Position) + " ";
+    if (e->MType == 0x51)
+      out.push_back(tick + "tempo " + std::to_string(byte(0) << 16 | byte(1) << 8 | byte(2)));
+    if (e->MType == 0x58)
+      out.push_back(tick + std::to_string(byte(0)) + "/" + std::to_string(1 << byte(1)));
+  }
+  return out;
+}
+
+TEST_F(MidiReaderTest, TempoAndSignaturesOfLaterTracksJoinTheFirstTrackOfAFormat1File) {
+  // Where the first track (or a lower track) has one of a kind at a tick,
+  // that one holds and the later one stays in its track.
+  SmfTrack first, second, third;
+  first.TrackName(0, "Song").Tempo(0, 500000).TimeSig(1920, 4, 2).End();
+  second.Tempo(0, 600000).NoteOn(0, 0, 60, 100).Tempo(960, 400000).TimeSig(0, 3, 2)
+      .NoteOff(960, 0, 60).End();
+  third.Tempo(960, 300000).TimeSig(960, 6, 3).Tempo(960, 700000).Text(0, "end").End();
+  struct Case {
+    std::uint16_t format;
+    std::vector<std::string> first, second, third;
+  };
+  const Case cases[] = {
+      {1,
+       {"0 tempo 500000", "960 tempo 400000", "960 3/4", "1920 4/4", "2880 tempo 700000"},
+       {"0 tempo 600000"},
+       {"960 tempo 300000", "1920 6/8"}},
+      // Format 0 declares one track; format 2 holds songs of their own.
+      {0,
+       {"0 tempo 500000", "1920 4/4"},
+       {"0 tempo 600000", "960 tempo 400000", "960 3/4"},
+       {"960 tempo 300000", "1920 6/8", "2880 tempo 700000"}},
+      {2,
+       {"0 tempo 500000", "1920 4/4"},
+       {"0 tempo 600000", "960 tempo 400000", "960 3/4"},
+       {"960 tempo 300000", "1920 6/8", "2880 tempo 700000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    Read(SmfBuilder(c.format, 480).Track(first).Track(second).Track(third).Build());
+    EXPECT_EQ(MapEvents(Events(0)), c.first);
+    EXPECT_EQ(MapEvents(Events(1)), c.second);
+    EXPECT_EQ(MapEvents(Events(2)), c.third);
+    // Tempo and signatures are counted events; the rest stays where it was.
+    EXPECT_EQ(song.MidiTrack[0].TrkEventCounter, static_cast<std::int32_t>(c.first.size()) + 2);
+    EXPECT_EQ(song.MidiTrack[1].TrkEventCounter, static_cast<std::int32_t>(c.second.size()) + 4);
+    EXPECT_EQ(song.MidiTrack[2].TrkEventCounter, static_cast<std::int32_t>(c.third.size()) + 2);
+    EXPECT_EQ(Events(1).size(), c.second.size() + 2);
+    EXPECT_EQ(Events(2).back()->MType, 0x01);
+    EXPECT_EQ(song.MidiTrack[0].TrkLastEvent->MType, 0x2F);
+
+    // The maps are the first track's.
+    std::vector<std::string> maps;
+    for (std::int32_t k = 0; k < song.TempoArrayCounter; ++k)
+      maps.push_back(std::to_string(song.TempoArray[k].SongPosition) + " tempo " +
+                     std::to_string(song.TempoArray[k].OriginalTempoLongint));
+    for (std::int32_t k = 0; k < song.TimeSignCounter; ++k)
+      maps.push_back(std::to_string(song.TimeSignature[k].SongPosition) + " " +
+                     std::to_string(song.TimeSignature[k].Numerator) + "/" +
+                     std::to_string(song.TimeSignature[k].Denominator));
+    std::vector<std::string> expected = c.first;
+    std::stable_partition(expected.begin(), expected.end(),
+                          [](const std::string& line) { return line.find("tempo") != std::string::npos; });
+    EXPECT_EQ(maps, expected);
+    EXPECT_EQ(song.TempoArrayElements, song.TempoArrayCounter + 1);
+    EXPECT_EQ(song.TimeSignElements, song.TimeSignCounter + 1);
+    EXPECT_EQ(song.TempoArray[static_cast<std::size_t>(song.TempoArrayCounter)].SongPosition, -1);
+  }
 }
 
 TEST_F(MidiReaderTest, TablesWithoutEventsHoldTwoOpenEntries) {

@@ -39,6 +39,16 @@ bool Save(TSongStore& song, int format, const std::string& path) {
   return format == 0 ? SaveToFileFormat0(song, path, hooks) : SaveToFileFormat1(song, path, hooks);
 }
 
+// The file image of `song` in `format`, named `name` where the format
+// needs a name.
+const AByte& Built(TSongStore& song, int format, const std::string& name) {
+  if (format == 0)
+    BuildFormat0(song, name);
+  else
+    BuildFormat1(song);
+  return song.DestMidi;
+}
+
 // Lines of `a` missing from `b`, at most a few.
 std::string Missing(const std::vector<std::string>& a, const std::vector<std::string>& b) {
   std::vector<std::string> gone;
@@ -168,11 +178,7 @@ TEST(MidiWriterCorpus, OpenedSongsSaveTheSameBytesTwice) {
     TSongStore song;
     if (!OpenSongData(song, file.filename().string(), LoadFile(file), voices, hooks).Loaded) continue;
     for (const int format : {0, 1}) {
-      if (format == 0)
-        BuildFormat0(song, file.filename().string());
-      else
-        BuildFormat1(song);
-      const AByte first = song.DestMidi;
+      const AByte first = Built(song, format, file.filename().string());
       const std::string written = std::to_string(songs) + "-" + std::to_string(format) + ".mid";
       folder.Write(written, std::string(first.begin(), first.end()));
       TSongStore again;
@@ -181,11 +187,7 @@ TEST(MidiWriterCorpus, OpenedSongsSaveTheSameBytesTwice) {
         ADD_FAILURE() << name << " as format " << format << " does not open again: " << reopened.Error;
         continue;
       }
-      if (format == 0)
-        BuildFormat0(again, file.filename().string());
-      else
-        BuildFormat1(again);
-      if (again.DestMidi != first) differing.push_back(name + " as format " + std::to_string(format));
+      if (Built(again, format, file.filename().string()) != first) differing.push_back(name + " as format " + std::to_string(format));
     }
     ++songs;
   }
@@ -211,6 +213,27 @@ print(len(paths), 'files')
   char buffer[4096];
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0;) out.append(buffer, n);
   EXPECT_EQ(out, std::to_string(2 * songs) + " files\n");
+}
+
+// The practice speed is for playback alone: a song opened at 70 or 50
+// percent saves the bytes it saves at 100 percent.
+TEST(MidiWriterCorpus, PracticeSpeedLeavesTheSavedBytesAlone) {
+  test::FakeVoiceNames voices;
+  TNullSongHooks hooks;
+  std::vector<std::string> opened, differing;
+  for (const fs::path& file : test::CorpusFiles()) {
+    const std::string name = file.filename().string();
+    TSongStore plain, slow;
+    slow.Settings.PlaybackSpeed = opened.size() % 2 == 0 ? 3 : 5;
+    if (file.extension() == ".md" || !OpenSongData(plain, name, LoadFile(file), voices, hooks).Loaded) continue;
+    opened.push_back(name);
+    ASSERT_TRUE(OpenSongData(slow, name, LoadFile(file), voices, hooks).Loaded) << name;
+    for (const int format : {0, 1})
+      if (Built(slow, format, name) != Built(plain, format, name))
+        differing.push_back(fs::relative(file, kCorpus).string() + " as format " + std::to_string(format));
+  }
+  EXPECT_GT(opened.size(), 400u);
+  EXPECT_EQ(differing, std::vector<std::string>{});
 }
 
 // Generated songs with what real files seldom hold: long meta and system

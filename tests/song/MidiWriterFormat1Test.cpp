@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "song/MidiReader.h"
 #include "song/MidiWriter.h"
+#include "support/FakeVoiceNames.h"
 #include "support/SmfBuilder.h"
 #include "support/SongStoreBuilder.h"
 
@@ -203,6 +205,46 @@ TEST(Format1TrackByTrack, WritesEveryTrackWholeAndLyricsOnlyWhenThereAreSome) {
     for (const auto& t : lead) expected.Track(t);
     if (lyrics) expected.Track(Named("Lyrics").Lyric(120, "Hel lo").End(360));
     EXPECT_EQ(Format1(song), expected.Build()) << lyrics;
+  }
+}
+
+TEST(Format1TrackByTrack, LeavesOutALyricsTrackOnlyWhenItHasNothingToWrite) {
+  // Track 1 of a two-track song; XF chords and texts are not counted events.
+  struct Case {
+    const char* what;
+    std::string name;
+    std::int16_t type;  // of the one event behind the name, 0 for none
+    std::string data;
+    bool written;
+  };
+  const std::string chord{0x43, 0x7B, 0x01, 0x31, 0x00, 0x7F, 0x7F};
+  const Case cases[] = {
+      {"name alone", "Lyrics", 0, "", false},
+      {"other lyrics name alone", "Vadozova", 0, "", false},
+      {"an empty text", "Lyrics", 1, "", false},
+      {"an XF chord", "Lyrics", 0x7F, chord, true},
+      {"an XF chord, other name", "Vadozova", 0x7F, chord, true},
+      {"a text", "Lyrics", 1, "words", true},
+      {"a marker", "Lyrics", 6, "Chorus", true},
+      {"another name alone", "Piano", 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TSongStore song;
+    SongStoreBuilder b(1, 480, 2);
+    b.Meta(0, 0x51, "\x07\xA1\x20", 0).Channel(0, 0x90, 60, 100, 0).Channel(0, 0x80, 60, 64, 480);
+    b.Meta(1, 3, c.name, 0);
+    if (c.type != 0) b.Meta(1, c.type, c.data, 240);
+    b.Finish(song);
+    const Bytes file = Format1(song);
+    ASSERT_GE(file.size(), 14u);
+    EXPECT_EQ(file[11], c.written ? 2 : 1);
+
+    TSongStore again;
+    again.SourceData = file;
+    test::FakeVoiceNames voices;
+    ParseMidiFile(again, voices);
+    EXPECT_EQ(again.XF_Counter, c.type == 0x7F ? 1 : 0);
   }
 }
 

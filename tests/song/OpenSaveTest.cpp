@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "song/Lyrics.h"
+#include "song/MidiReader.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "song/PlaybackSpeed.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
+#include "support/RunCommand.h"
 #include "support/SmfBuilder.h"
 #include "support/Syllables.h"
+#include "support/TempDir.h"
 
 namespace lyrivo {
 namespace {
@@ -228,6 +233,146 @@ TEST_F(OpenSave, ASongWithoutTracksIsSavedAsAFileThatOpens) {
       EXPECT_EQ(again.MaxSongPosition, 0) << "format " << format << " written as " << written;
     }
   }
+}
+
+// XF chords of a song as "tick name".
+std::vector<std::string> Chords(const TSongStore& song) {
+  std::vector<std::string> out;
+  for (std::int32_t i = 0; i < song.XF_Counter; ++i) {
+    const TXF_Chords& c = song.XF_ChordsArray.at(static_cast<std::size_t>(i));
+    out.push_back(std::to_string(c.Position) + " " + c.ChordName);
+  }
+  return out;
+}
+
+// The opening takes the lyric events out of a track named as a lyrics track;
+// the chords beside them are all that stays in it, and they are not counted.
+TEST_F(OpenSave, ChordsInATrackNamedLikeTheLyricsTrackSurviveTwoSaves) {
+  for (const char* name : {"Lyrics", "Vadozova"}) {
+    SCOPED_TRACE(name);
+    SmfTrack words;
+    words.TrackName(0, name).XFChord(480, 0x31, 0, 0x7F, 0x7F).Lyric(0, "Hel").Lyric(240, "lo ")
+        .XFChord(240, 0x35, 0, 0x7F, 0x7F).Lyric(0, "dear").XFChord(960, 0x26, 8, 0x7F, 0x7F).End();
+    TSongStore song;
+    Open(song, SmfBuilder(1, 480).Track(Conductor()).Track(words).Build());
+    const std::vector<std::string> chords = Chords(song);
+    ASSERT_EQ(chords.size(), 3u);
+    for (int format : {0, 1}) {
+      TSongStore again, third;
+      SaveReopenAndSaveAgain(song, format, again);
+      EXPECT_EQ(Chords(again), chords) << "format " << format;
+      SaveReopenAndSaveAgain(again, format, third);
+      EXPECT_EQ(Chords(third), chords) << "format " << format;
+    }
+  }
+}
+
+// Tempo and time signatures where some programs keep them: in a later track
+// of a format-1 file.
+TEST_F(OpenSave, TempoOfALaterTrackTimesTheSongAndIsSavedInTheFirstTrack) {
+  SmfTrack conductor, piano, tempo;
+  conductor.TrackName(0, "Song").TimeSig(0, 4, 2).End();
+  piano.TrackName(0, "Piano").NoteOn(0, 0, 60, 100).NoteOff(1920, 0, 60).NoteOn(0, 0, 64, 100)
+      .NoteOff(1920, 0, 64).End();
+  tempo.TrackName(0, "Tempo").Tempo(0, 1000000).NoteOn(960, 1, 50, 90).NoteOff(960, 1, 50)
+      .Tempo(0, 400000).TimeSig(0, 6, 3).NoteOn(960, 1, 52, 90).NoteOff(960, 1, 52).End();
+  test::TempDir dir;
+  const Bytes bytes = SmfBuilder(1, 480).Track(conductor).Track(piano).Track(tempo).Build();
+  const std::string source = dir.Write("source.mid", std::string(bytes.begin(), bytes.end())).string();
+  TSongStore song;
+  Open(song, bytes);
+
+  // Four quarters at 60 bpm, then four at 150 bpm.
+  const std::string length = test::RunCommand(
+      "/usr/bin/python3 -c 'import sys, mido; print(round(mido.MidiFile(sys.argv[1]).length * 1000))' '" +
+      source + "' 2>&1");
+  EXPECT_EQ(length, "5600\n");
+  EXPECT_EQ(std::to_string(hooks.SongLength) + "\n", length);
+
+  // What each track of a file holds, as mido reads it.
+  auto tracks = [](const std::string& path) {
+    return test::RunCommand("/usr/bin/python3 -c '\n"
+                            "import sys, mido\n"
+                            "for track in mido.MidiFile(sys.argv[1]).tracks:\n"
+                            "  tick, kept = 0, []\n"
+                            "  for m in track:\n"
+                            "    tick += m.time\n"
+                            "    if m.type == \"set_tempo\": kept.append(\"tempo %d@%d\" % (m.tempo, tick))\n"
+                            "    if m.type == \"time_signature\": kept.append(\"%d/%d@%d\" % (m.numerator, m.denominator, tick))\n"
+                            "    if m.type.startswith(\"note\"): kept.append(\"%s %d@%d\" % (m.type, m.note, tick))\n"
+                            "  print(\" \".join(kept))\n"
+                            "' '" + path + "' 2>&1");
+  };
+  const AByte saved = Save(song, 1);
+  const std::string written = dir.Write("saved.mid", std::string(saved.begin(), saved.end())).string();
+  EXPECT_EQ(tracks(written),
+            "4/4@0 tempo 1000000@0 tempo 400000@1920 6/8@1920\n"
+            "note_on 60@0 note_off 60@1920 note_on 64@1920 note_off 64@3840\n"
+            "note_on 50@960 note_off 50@1920 note_on 52@2880 note_off 52@3840\n");
+
+  for (int format : {0, 1}) {
+    TSongStore again;
+    SaveReopenAndSaveAgain(song, format, again);
+    EXPECT_EQ(again.MaxSongPosition, 3840);
+    EXPECT_EQ(hooks.SongLength, 5600) << "format " << format;
+  }
+}
+
+// The practice speed scales the tempo events for playback only.
+TEST_F(OpenSave, PracticeSpeedNeverReachesTheFile) {
+  const AByte demo = test::LoadFile(LYRIVO_SOURCE_DIR "/resources/demo.mid");
+  for (int format : {0, 1}) {
+    TSongStore plain;
+    Open(plain, demo);
+    ASSERT_EQ(plain.TempoArray[0].TempoLongInt, 600000);
+    const AByte expected = Save(plain, format);
+    for (const std::uint8_t speed : {std::uint8_t{3}, std::uint8_t{5}}) {
+      SCOPED_TRACE("format " + std::to_string(format) + ", speed " + std::to_string(speed));
+      // Set before opening, and saved, opened and saved again at that speed.
+      TSongStore song, again;
+      song.Settings.PlaybackSpeed = again.Settings.PlaybackSpeed = speed;
+      Open(song, demo);
+      EXPECT_EQ(song.TempoArray[0].TempoLongInt, ScaledTempo(600000, speed));
+      const AByte first = Save(song, format);
+      EXPECT_EQ(first, expected);
+      Open(again, first);
+      EXPECT_EQ(again.TempoArray[0].TempoLongInt, ScaledTempo(600000, speed));
+      EXPECT_EQ(Save(again, format), expected);
+
+      // Changed on the opened song.
+      TSongStore changed;
+      Open(changed, demo);
+      changed.Settings.PlaybackSpeed = speed;
+      SlowDownTempo(changed, hooks);
+      EXPECT_EQ(Save(changed, format), expected);
+    }
+  }
+}
+
+TEST_F(OpenSave, ATempoOffsetIsSavedOnTheTempoAsRead) {
+  const AByte demo = test::LoadFile(LYRIVO_SOURCE_DIR "/resources/demo.mid");
+  TSongStore plain;
+  Open(plain, demo);
+  SetTempoOffset(plain, hooks, 10);
+  const AByte expected = Save(plain, 1);
+  TSongStore saved;
+  saved.SourceData = expected;
+  ParseMidiFile(saved, voices);
+  EXPECT_EQ(saved.TempoArray[0].OriginalTempoLongint, 545455);  // 100 + 10 bpm
+
+  TSongStore song;
+  song.Settings.PlaybackSpeed = 5;
+  Open(song, demo);
+  SetTempoOffset(song, hooks, 10);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 1000000);  // 50 + 10 bpm while it plays
+  EXPECT_EQ(Save(song, 1), expected);
+
+  // A speed change drops the offset, in the file too.
+  song.Settings.PlaybackSpeed = 3;
+  SlowDownTempo(song, hooks);
+  TSongStore unchanged;
+  Open(unchanged, demo);
+  EXPECT_EQ(Save(song, 1), Save(unchanged, 1));
 }
 
 // Generated karaoke songs: lyric and text events of every form the opening

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
 #include "support/Syllables.h"
+#include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/SmfBuilder.h"
@@ -182,6 +184,24 @@ TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSp
   const auto& lastSign = song.TimeSignature[static_cast<std::size_t>(song.TimeSignElements - 1)];
   EXPECT_EQ(lastSign.SongPosition, song.MaxSongPosition + 1);
   EXPECT_EQ(lastSign.Numerator, 4);
+}
+
+// A tempo of 12.5 s per quarter and a last note near the top of the tick
+// range: every time from the first tempo change on holds at the largest
+// 32-bit value, and so does the closing zone's time one past the song.
+TEST_F(OpenSongTest, ASongThatOutlastsTheTimeRangeOpens) {
+  const AByte bytes = test::LoadFile(LYRIVO_SOURCE_DIR "/fuzz/corpus/opening/longest-song-time.mid");
+  ASSERT_EQ(bytes.size(), 64u);
+  ASSERT_TRUE(OpenSongData(song, "longest.mid", bytes, voices, hooks).Loaded);
+  constexpr std::int32_t kTop = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(hooks.SongLength, kTop);
+  const TTimeZone& closing = song.TimeZone.at(static_cast<std::size_t>(song.TimeZoneElements - 1));
+  EXPECT_EQ(closing.SongPosition, song.MaxSongPosition + 1);
+  EXPECT_EQ(closing.Time, kTop);
+
+  BuildFormat1(song);
+  TSongStore again;
+  EXPECT_TRUE(OpenSongData(again, "longest.mid", song.DestMidi, voices, hooks).Loaded);
 }
 
 TEST_F(OpenSongTest, SongWithoutLyricsHasAnEmptyListAndNoLyricEvents) {

@@ -242,6 +242,34 @@ TEST(TempoOffsetTest, ManyOffsetsThenZeroLeaveNoDrift) {
   }
 }
 
+TEST(SavedTemposTest, AreTheTempoAsReadWithTheOffsetWhateverTheSpeed) {
+  // The first tempo event lies after tick 0, so the map has 120 bpm in front.
+  const std::vector<TempoAt> tempi = {{960, 400000}, {1920, 300000}};
+  for (const std::uint8_t speed : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{5}}) {
+    for (const int offset : {0, 10}) {
+      SCOPED_TRACE(std::to_string(speed) + " " + std::to_string(offset));
+      TSongStore song;
+      LoadSong(song, 3840, tempi);
+      song.Settings.PlaybackSpeed = speed;
+      RecordingHooks hooks;
+      SlowDownTempo(song, hooks);
+      SetTempoOffset(song, hooks, offset);
+      const auto saved = SavedTempos(song);
+      if (speed == 0) {
+        // The events hold what a file gets.
+        EXPECT_TRUE(saved.empty());
+        continue;
+      }
+      ASSERT_EQ(saved.size(), 2u);
+      EXPECT_EQ(saved[0].Event, TempoEvents(song)[0]);
+      EXPECT_EQ(saved[1].Event, TempoEvents(song)[1]);
+      // 150 and 200 bpm as read.
+      EXPECT_EQ(saved[0].Data, TempoBytes(offset == 0 ? 400000 : 375000));
+      EXPECT_EQ(saved[1].Data, TempoBytes(offset == 0 ? 300000 : 285714));
+    }
+  }
+}
+
 TEST(TempoOffsetTest, WithoutASongNothingHappens) {
   TSongStore song;
   RecordingHooks hooks;
