@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -178,6 +180,18 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, const char* text) {
   return menu;
 }
 
+// Qt's own texts (Yes and No, the file dialogs, the editors' menus) in
+// German, for as long as `owner` lives.
+void InstallGermanQtTexts(QObject* owner) {
+  auto* texts = new QTranslator(owner);
+  if (texts->load(QLocale(QLocale::German), QStringLiteral("qt"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(texts);
+  } else {
+    delete texts;
+  }
+}
+
 QMenu* AddSubMenu(QMenu* parent, const char* name, const char* text) {
   QMenu* menu = parent->addMenu(Q(text));
   menu->setObjectName(Q(name));
@@ -271,6 +285,7 @@ void TMainForm::FormCreate() {
   // Only a code that starts with "de" as written selects German.
   if (stored_.Lang.rfind("de", 0) == 0) {
     song_.Settings.CurrLanguage = "Deutsch";
+    InstallGermanQtTexts(this);
   } else {
     song_.Settings.CurrLanguage = "Englisch";
     SetEnglishTexts();

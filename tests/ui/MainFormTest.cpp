@@ -3,13 +3,19 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -17,6 +23,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -467,6 +474,55 @@ TEST_F(MainWindow, GermanCloseQuestion) {
   QApplication::sendEvent(window.get(), &close);
   ASSERT_EQ(boxes.Asked.size(), 1u);
   EXPECT_EQ(boxes.Asked[0], "Wollen Sie den Lyrivo 3 beenden?");
+}
+
+// Runs `answer` on the next modal window once it shows, as a user would.
+void AnswerNextModal(const std::function<void(QWidget*)>& answer) {
+  auto* poll = new QTimer;
+  auto* waited = new QElapsedTimer;
+  waited->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, waited, answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && waited->elapsed() < 5000) return;
+    poll->stop();
+    poll->deleteLater();
+    delete waited;
+    if (modal != nullptr) answer(modal);
+  });
+  poll->start(5);
+}
+
+TEST_F(MainWindow, QtsOwnTextsSpeakTheLanguageOfTheWindow) {
+  struct Case {
+    const char* language;
+    const char* yes;
+    const char* no;
+    const char* cancel;
+  };
+  // German first: its texts must go with its window.
+  for (const Case& c : {Case{"de-DE", "&Ja", "&Nein", "Abbrechen"}, Case{"en-US", "&Yes", "&No", "Cancel"}}) {
+    window.reset();
+    Make(c.language);
+    QString yes, no, cancel;
+    AnswerNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      yes = box->button(QMessageBox::Yes)->text();
+      no = box->button(QMessageBox::No)->text();
+      box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(TQtMessageBoxes().YesNo(window.get(), "?"));
+    EXPECT_EQ(yes.toStdString(), c.yes);
+    EXPECT_EQ(no.toStdString(), c.no);
+    AnswerNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+      dialog->reject();
+    });
+    EXPECT_FALSE(TQtFileDialogs().OpenMidiFile(window.get(), Docs()));
+    EXPECT_EQ(cancel.toStdString(), c.cancel);
+  }
 }
 
 TEST_F(MainWindow, GeometryIsRestoredAndClamped) {
