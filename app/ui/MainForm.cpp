@@ -1365,7 +1365,13 @@ void TMainForm::MMT_SaveTextAsClick() {
 
 // ---------------------------------------------------------------- closing
 
+void TMainForm::CloseWithoutQuestions() {
+  closingWithoutQuestions_ = true;
+  close();
+}
+
 bool TMainForm::FormCloseQuery() {
+  if (closingWithoutQuestions_) return true;
   if (Playing()) {
     messages_->Information(this, Text("Please not during playback or record!",
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
@@ -1377,6 +1383,10 @@ bool TMainForm::FormCloseQuery() {
         Text("Do you want to exit " + title + "?", "Wollen Sie den " + title + " beenden?");
     if (!messages_->YesNo(this, question)) return false;
   }
+  return true;
+}
+
+void TMainForm::StoreWindowRects() {
   settings_.WriteIntToIniFile(SettingsSection, "MainFormLeft", x());
   settings_.WriteIntToIniFile(SettingsSection, "MainFormTop", y());
   settings_.WriteIntToIniFile(SettingsSection, "MainFormHeight", height());
@@ -1385,7 +1395,6 @@ bool TMainForm::FormCloseQuery() {
   settings_.WriteIntToIniFile(SettingsSection, "XFChordsFormTop", XFChordsFormTop_);
   settings_.WriteIntToIniFile(SettingsSection, "XFChordsFormHeight", XFChordsFormHeight_);
   settings_.WriteIntToIniFile(SettingsSection, "XFChordsFormWidth", XFChordsFormWidth_);
-  return true;
 }
 
 void TMainForm::setVisible(bool visible) {
@@ -1398,6 +1407,7 @@ void TMainForm::setVisible(bool visible) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
+    StoreWindowRects();
     // An answer must not come after the window has gone.
     if (updateCheck_ != nullptr) updateCheck_->Abort();
     event->accept();

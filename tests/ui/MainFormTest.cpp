@@ -413,6 +413,20 @@ TEST_F(MainWindow, CloseAsksOnlyWithASongAndStoresTheRectangle) {
   }
 }
 
+TEST_F(MainWindow, ClosingWithoutQuestionsNeitherAsksNorRefusesAndStoresTheRectangle) {
+  Make();
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  window->show();
+  window->resize(760, 500);
+  player.IsPlaying = true;
+  boxes.Answer = false;
+  window->CloseWithoutQuestions();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(boxes.Asked.empty());
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormWidth", 0), 760);
+}
+
 TEST_F(MainWindow, ExitInTheFileMenuAndCtrlQAskTheCloseQuestionAndQuit) {
   Make();
   window->OpenFile(CopyOf(Demo(), "demo.mid"));
