@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <random>
 #include <string_view>
 
@@ -69,17 +70,16 @@ bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
 // Removes what earlier saves of the same file left when they were killed
 // between creating their temporary file and renaming it.
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix) {
-  DIR* dir = ::opendir(folder.c_str());
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return;
-  const int fd = ::dirfd(dir);
+  const int fd = ::dirfd(dir.get());
   const std::time_t now = std::time(nullptr);
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(dir.get())) {
     if (!IsTemporaryOf(entry->d_name, prefix)) continue;
     struct stat st {};
     if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
     if (now - st.st_mtim.tv_sec > kStaleSeconds) ::unlinkat(fd, entry->d_name, 0);
   }
-  ::closedir(dir);
 }
 
 void SyncFolder(const std::string& folder) {
