@@ -216,6 +216,17 @@ void TMidiPlayer::RebuildOutputList() {
   for (std::size_t i = 0; i < names.size() && i < room; ++i)
     MidiOutDeviceList.push_back(MakeMidiOutDevRec(i, names[i]));
   MidiOutDeviceList.insert(MidiOutDeviceList.end(), instrument.begin(), instrument.end());
+  // Ports that came or went move the open one within the list.
+  if (MidiOutDeviceIdx < 0) return;
+  MidiOutDeviceIdx = -1;
+  for (std::size_t i = 0; i < MidiOutDeviceList.size(); ++i) {
+    const TMidiOutDevRec& e = MidiOutDeviceList[i];
+    if (e.DeviceRef < 0 || e.Name != MidiOutPort.Name) continue;
+    MidiOutDeviceIdx = static_cast<std::int32_t>(i);
+    MidiOutPort.DeviceRef = e.DeviceRef;
+    break;
+  }
+  MidiOutPort.DeviceID = MidiOutDeviceIdx;
 }
 
 std::vector<TMidiOutDevRec> TMidiPlayer::OutputList() const {

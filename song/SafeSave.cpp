@@ -1,5 +1,6 @@
 #include "song/SafeSave.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,7 +9,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <random>
+#include <string_view>
 
 namespace lyrivo {
 
@@ -48,6 +52,36 @@ std::string ResolveTarget(const std::string& target) {
   return resolved;
 }
 
+// Temporary files are named ".NAME.xxxxxxxx.tmp", x a lower-case hex digit.
+constexpr std::size_t kRandomDigits = 8;
+constexpr std::string_view kTempSuffix = ".tmp";
+// A save of the same file by another process may still be writing one of
+// these; a file untouched this long was left by a save that died.
+constexpr std::time_t kStaleSeconds = 60;
+
+bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
+  if (entry.size() != prefix.size() + kRandomDigits + kTempSuffix.size()) return false;
+  if (!entry.starts_with(prefix) || !entry.ends_with(kTempSuffix)) return false;
+  const std::string_view digits = entry.substr(prefix.size(), kRandomDigits);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes what earlier saves of the same file left when they were killed
+// between creating their temporary file and renaming it.
+void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return;
+  const int fd = ::dirfd(dir.get());
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
+    struct stat st {};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (now - st.st_mtim.tv_sec > kStaleSeconds) ::unlinkat(fd, entry->d_name, 0);
+  }
+}
+
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -77,16 +111,18 @@ TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t
   const std::string folder = slash == std::string::npos ? "" : real.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? real : real.substr(slash + 1);
   // A hidden name that stays within NAME_MAX however long the target's is.
-  const std::string stem = folder + "." + name.substr(0, 200) + ".";
+  const std::string prefix = "." + name.substr(0, 200) + ".";
+  const std::string stem = folder + prefix;
+  RemoveStaleTemporaries(folder.empty() ? "." : folder, prefix);
 
   std::random_device seed;
   std::mt19937 random(seed());
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 64 && fd < 0; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    temp = stem + suffix + ".tmp";
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", static_cast<unsigned>(random()));
+    temp = stem + digits + std::string(kTempSuffix);
     fd = ops.OpenNew(temp, 0666);  // the umask applies as for any new file
     if (fd < 0 && errno != EEXIST) break;
   }

@@ -46,6 +46,8 @@ struct TSaveResult {
 // was and no temporary file remains. A target the user may not write is not
 // replaced (Create stage). A replaced target keeps its permissions;
 // a symbolic link is followed, so the link stays and its file is replaced.
+// Temporary files that killed saves of the same file left beside it are
+// removed once they are more than a minute old.
 TSaveResult SafeSaveFile(const std::string& target, std::span<const std::uint8_t> bytes,
                          IFileOps& ops = PosixFileOps());
 

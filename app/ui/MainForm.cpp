@@ -17,6 +17,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -32,6 +33,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
+#include <QTranslator>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -178,6 +180,18 @@ QMenu* AddMenu(QMenuBar* bar, const char* name, const char* text) {
   return menu;
 }
 
+// Qt's own texts (Yes and No, the file dialogs, the editors' menus) in
+// German, for as long as `owner` lives.
+void InstallGermanQtTexts(QObject* owner) {
+  auto* texts = new QTranslator(owner);
+  if (texts->load(QLocale(QLocale::German), QStringLiteral("qt"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(texts);
+  } else {
+    delete texts;
+  }
+}
+
 QMenu* AddSubMenu(QMenu* parent, const char* name, const char* text) {
   QMenu* menu = parent->addMenu(Q(text));
   menu->setObjectName(Q(name));
@@ -271,6 +285,7 @@ void TMainForm::FormCreate() {
   // Only a code that starts with "de" as written selects German.
   if (stored_.Lang.rfind("de", 0) == 0) {
     song_.Settings.CurrLanguage = "Deutsch";
+    InstallGermanQtTexts(this);
   } else {
     song_.Settings.CurrLanguage = "Englisch";
     SetEnglishTexts();
@@ -1397,7 +1412,13 @@ void TMainForm::MMT_SaveTextAsClick() {
 
 // ---------------------------------------------------------------- closing
 
+void TMainForm::CloseWithoutQuestions() {
+  closingWithoutQuestions_ = true;
+  close();
+}
+
 bool TMainForm::FormCloseQuery() {
+  if (closingWithoutQuestions_) return true;
   if (Playing()) {
     messages_->Information(this, Text("Please not during playback or record!",
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
@@ -1412,6 +1433,10 @@ bool TMainForm::FormCloseQuery() {
         Text("Do you want to exit " + title + "?", "Wollen Sie den " + title + " beenden?");
     if (!messages_->YesNo(this, question)) return false;
   }
+  return true;
+}
+
+void TMainForm::StoreWindowRects() {
   settings_.WriteIntToIniFile(SettingsSection, "MainFormLeft", x());
   settings_.WriteIntToIniFile(SettingsSection, "MainFormTop", y());
   settings_.WriteIntToIniFile(SettingsSection, "MainFormHeight", height());
@@ -1420,7 +1445,6 @@ bool TMainForm::FormCloseQuery() {
   settings_.WriteIntToIniFile(SettingsSection, "XFChordsFormTop", XFChordsFormTop_);
   settings_.WriteIntToIniFile(SettingsSection, "XFChordsFormHeight", XFChordsFormHeight_);
   settings_.WriteIntToIniFile(SettingsSection, "XFChordsFormWidth", XFChordsFormWidth_);
-  return true;
 }
 
 void TMainForm::setVisible(bool visible) {
@@ -1433,6 +1457,7 @@ void TMainForm::setVisible(bool visible) {
 
 void TMainForm::closeEvent(QCloseEvent* event) {
   if (FormCloseQuery()) {
+    StoreWindowRects();
     // An answer must not come after the window has gone.
     if (updateCheck_ != nullptr) updateCheck_->Abort();
     event->accept();

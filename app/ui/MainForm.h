@@ -101,6 +101,9 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void OpenChosenFile(const std::string& fileName);
   // Opens a file once start-up has finished (a drop, the command line).
   void Autoload(const std::string& fileName);
+  // Closes as the user would, but asks nothing and refuses nothing: the
+  // system ends the program (logout, shutdown, Ctrl+C in a terminal).
+  void CloseWithoutQuestions();
 
   void SetAllFormsCreated(bool on);
   void SetMidiDriverReady(bool on);
@@ -276,6 +279,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
  private:
   void FormCreate();
   bool FormCloseQuery();
+  void StoreWindowRects();
   void BuildLayout();
   void BuildMenus();
   void SetEnglishTexts();
@@ -341,6 +345,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool editingText_ = false;
   bool songModified_ = false;
   bool querryForRules_ = false;
+  bool closingWithoutQuestions_ = false;
   std::string textFileName_;
   std::string lastTextPath_;
   std::int32_t songLength_ = 0;

@@ -152,6 +152,7 @@ void TOptionsForm::Open() {
     activateWindow();
     return;
   }
+  if (outputs_) outputs_->RefreshOutputs();
   Fill();
   PageControl->setCurrentIndex(0);
   show();
@@ -176,7 +177,6 @@ void TOptionsForm::Fill() {
   CB_PlaybackSpeed->setCurrentIndex(std::min<int>(song.PlaybackSpeed, 5));
   PlaybackSpeed = song.PlaybackSpeed;
 
-  // The lists hold what the program found at start-up.
   MidiOutputDeviceName = current.MidiOutputDeviceName;
   AudioOutDeviceName = current.AudioOutDeviceName;
   const std::vector<TOutputChoice> outputs = outputs_ ? outputs_->Outputs() : std::vector<TOutputChoice>{};

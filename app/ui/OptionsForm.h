@@ -37,6 +37,8 @@ struct TAudioChoice {
 class IOutputSwitch {
  public:
   virtual ~IOutputSwitch() = default;
+  // Looks for outputs again: ports may have come or gone since the last look.
+  virtual void RefreshOutputs() = 0;
   virtual std::vector<TOutputChoice> Outputs() const = 0;
   // The output in use: the synthesizer while it plays the song, else the
   // open port; -1 for none.

@@ -1,9 +1,15 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QWindow>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -67,11 +73,51 @@ void ArmGrab(lyrivo::TMainForm& window, const QElapsedTimer& clock, const std::s
   QTimer::singleShot(10000, &window, [] { QApplication::exit(2); });
 }
 
+// SIGTERM and SIGINT (logout, shutdown, Ctrl+C in a terminal) end the
+// program through its close, so that its audio and MIDI clients go cleanly.
+// The handler only writes a byte; the event loop reads it and closes.
+int signalSocket[2] = {-1, -1};
+
+void OnEndSignal(int signal) {
+  const int saved = errno;
+  const char byte = static_cast<char>(signal);
+  (void)!::write(signalSocket[1], &byte, 1);
+  errno = saved;
+}
+
+void CatchEndSignals() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  // A second signal ends the program at once, should the close hang.
+  action.sa_flags = SA_RESTART | SA_RESETHAND;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void CloseOnEndSignal(lyrivo::TMainForm& window) {
+  if (signalSocket[0] < 0) return;
+  auto* notifier = new QSocketNotifier(signalSocket[0], QSocketNotifier::Read, &window);
+  QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window, notifier] {
+    char bytes[16];
+    while (::read(signalSocket[0], bytes, sizeof bytes) > 0) {
+    }
+    notifier->setEnabled(false);
+    window.CloseWithoutQuestions();
+    // An open dialog runs an event loop of its own that would keep the
+    // program alive: every loop ends.
+    QCoreApplication::exit(0);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QElapsedTimer clock;
   clock.start();
+  // First: a signal during start-up then waits for the event loop.
+  CatchEndSignals();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Lyrivo 3"));
   QApplication::setApplicationVersion(QStringLiteral(LYRIVO_VERSION));
@@ -100,6 +146,7 @@ int main(int argc, char** argv) {
   lyrivo::TOutputSwitch outputSwitch(*player, *transport, vstiForm.get(), window.CurrLanguage() == "Deutsch");
   window.SetOutputSwitch(&outputSwitch);
 
+  CloseOnEndSignal(window);
   std::string song;
   if (argc > 1) song = argv[1];
   window.show();

@@ -20,7 +20,8 @@
 
 namespace lyrivo {
 
-TXFChordsForm::TXFChordsForm(TMainForm& form) : QWidget(&form, Qt::Window), form_(form) {
+// A tool window, so that it stays above the main window.
+TXFChordsForm::TXFChordsForm(TMainForm& form) : QWidget(&form, Qt::Tool), form_(form) {
   setObjectName(QStringLiteral("XFChordsForm"));
   const bool german = form.Song().Settings.German();
   setWindowTitle(german ? QStringLiteral("XF Akkorde bearbeiten") : QStringLiteral(" Edit XF chords"));

@@ -154,6 +154,8 @@ void TTextEditForm::Btn_SaveClick() {
   if (!result.Ok()) {
     if (result.LinesChanged) SetMemoLines(result.Lines);
     if (!result.Message.empty()) main_.Messages().Information(this, result.Message);
+    // The text is to be put right: the keyboard goes back to it from Save.
+    Memo->setFocus();
     return;
   }
   if (result.Status == TEditSaveStatus::Saved) {

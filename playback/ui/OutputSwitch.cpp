@@ -11,6 +11,8 @@ namespace lyrivo {
 TOutputSwitch::TOutputSwitch(TMidiPlayer& player, TTransport& transport, TVSTiForm* vsti, bool german)
     : player_(player), transport_(transport), vsti_(vsti), german_(german) {}
 
+void TOutputSwitch::RefreshOutputs() { player_.RebuildOutputList(); }
+
 std::vector<TOutputChoice> TOutputSwitch::Outputs() const {
   std::vector<TOutputChoice> outputs;
   for (const TMidiOutDevRec& e : player_.OutputList()) outputs.push_back({e.Name, e.DeviceRef < 0});

@@ -17,6 +17,7 @@ class TOutputSwitch final : public IOutputSwitch {
   // `vsti` may be null (no synthesizer host).
   TOutputSwitch(TMidiPlayer& player, TTransport& transport, TVSTiForm* vsti, bool german);
 
+  void RefreshOutputs() override;
   std::vector<TOutputChoice> Outputs() const override;
   std::int32_t OutputInUse() const override;
   std::vector<TAudioChoice> AudioDevices() const override;

@@ -486,6 +486,12 @@ bool TTransport::eventFilter(QObject* watched, QEvent* event) {
   // A new scale resizes the lamps; they stay round.
   if ((watched == PlayLED || watched == RecLED) && event->type() == QEvent::Resize)
     SetLamp(static_cast<QFrame*>(watched), watched->property("lit").toBool());
+  // A modifier released while another window (a dialog, another program)
+  // had the keyboard never comes back here as a release.
+  if (watched == &form_ && event->type() == QEvent::WindowDeactivate) {
+    CtrlKeyDown = false;
+    ShiftKeyDown = false;
+  }
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != &form_) return false;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +182,70 @@ TEST_F(SafeSaveTest, UnwritableFolderOrFileLeavesTheOriginal) {
     EXPECT_EQ(Read(target_), kOriginal) << c.name;
     EXPECT_EQ(Names(), std::vector<std::string>{"song.mid"}) << c.name;
   }
+}
+
+// Dies in the middle of writing, as a save killed by the user or the system.
+class DyingOps : public IFileOps {
+ public:
+  ssize_t Write(int fd, const void* data, std::size_t size) override {
+    (void)IFileOps::Write(fd, data, size / 2);
+    ::raise(SIGKILL);
+    return -1;
+  }
+};
+
+TEST_F(SafeSaveTest, NextSaveRemovesWhatAKilledSaveOfTheSameFileLeft) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    DyingOps dying;
+    SafeSaveFile(target_, kNew, dying);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left;
+  for (const std::string& n : Names())
+    if (n != "song.mid") left.push_back(n);
+  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left[0].size(), std::string(".song.mid.01234567.tmp").size()) << left[0];
+
+  enum Kind { File, Folder, Link };
+  struct Case {
+    std::string name;
+    Kind kind;
+    int ageSeconds;
+    bool removed;
+  };
+  const Case cases[] = {
+      {left[0], File, 120, true},
+      {".song.mid.0123abcd.tmp", File, 90, true},
+      // Another save of the same file may still be writing it.
+      {".song.mid.89abcdef.tmp", File, 5, false},
+      {".song.mid.0123ABCD.tmp", File, 120, false},
+      {".song.mid.0123abc.tmp", File, 120, false},
+      {".song.mid.0123abcde.tmp", File, 120, false},
+      {".song.mid.0123abcd.tmq", File, 120, false},
+      {"song.mid.0123abcd.tmp", File, 120, false},
+      {".other.mid.0123abcd.tmp", File, 120, false},
+      {".song.mid.fedcba98.tmp", Folder, 120, false},
+      {".song.mid.76543210.tmp", Link, 120, false},
+  };
+  const auto now = fs::file_time_type::clock::now();
+  for (const Case& c : cases) {
+    const fs::path p = folder_ / c.name;
+    if (c.kind == File && !fs::exists(p)) std::ofstream(p, std::ios::binary) << "partial";
+    if (c.kind == Folder) fs::create_directory(p);
+    if (c.kind == Link) fs::create_symlink("song.mid", p);
+    if (c.kind != Link) fs::last_write_time(p, now - std::chrono::seconds(c.ageSeconds));
+  }
+
+  ASSERT_TRUE(SafeSaveFile(target_, kNew).Ok());
+  EXPECT_EQ(Read(target_), std::string(kNew.begin(), kNew.end()));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(fs::symlink_status(folder_ / c.name)), !c.removed) << c.name;
+  EXPECT_EQ(Names().size(), 1u + static_cast<std::size_t>(std::count_if(
+                                     std::begin(cases), std::end(cases), [](const Case& c) { return !c.removed; })));
 }
 
 }  // namespace

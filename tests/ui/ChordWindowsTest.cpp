@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -326,6 +328,21 @@ TEST_F(ChordWindows, ChordLineEditSavesStopsAndRedraws) {
   EXPECT_EQ(boxes.Shown.back(), "Invalid chord in line 6\rQx\rnext again");
   EXPECT_EQ(Editor().Tag(), 1);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Dm", "G7", "Abm"}));
+}
+
+TEST_F(ChordWindows, TheXFChordsEditorStaysAboveTheMainWindow) {
+  Open();
+  window->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  Item("MMXFC_Edit")->trigger();
+  ASSERT_TRUE(Editor().isVisible());
+  ASSERT_NE(Editor().windowHandle(), nullptr);
+  // The window manager keeps a window above the one it is transient for;
+  // X11 marks only dialogs and tool windows so, not plain windows.
+  const QWindow* shown = Editor().windowHandle();
+  EXPECT_EQ(shown->transientParent(), window->windowHandle());
+  EXPECT_TRUE(shown->type() == Qt::Tool || shown->type() == Qt::Dialog) << shown->type();
+  Editor().Btn_CancelClick();
 }
 
 TEST_F(ChordWindows, PositionTextEditAndUnchangedSave) {

@@ -3,8 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -13,6 +17,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -437,6 +442,20 @@ TEST_F(MainWindow, CloseAsksOnlyWithASongAndStoresTheRectangle) {
   }
 }
 
+TEST_F(MainWindow, ClosingWithoutQuestionsNeitherAsksNorRefusesAndStoresTheRectangle) {
+  Make();
+  window->OpenFile(CopyOf(Demo(), "demo.mid"));
+  window->show();
+  window->resize(760, 500);
+  player.IsPlaying = true;
+  boxes.Answer = false;
+  window->CloseWithoutQuestions();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(boxes.Asked.empty());
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_EQ(Settings().ReadIntegerFromIniFile(SettingsSection, "MainFormWidth", 0), 760);
+}
+
 TEST_F(MainWindow, ExitInTheFileMenuAndCtrlQAskTheCloseQuestionAndQuit) {
   Make();
   window->OpenFile(CopyOf(Demo(), "demo.mid"));
@@ -498,6 +517,55 @@ TEST_F(MainWindow, GermanCloseQuestion) {
   QApplication::sendEvent(window.get(), &close);
   ASSERT_EQ(boxes.Asked.size(), 1u);
   EXPECT_EQ(boxes.Asked[0], "Wollen Sie den Lyrivo 3 beenden?");
+}
+
+// Runs `answer` on the next modal window once it shows, as a user would.
+void AnswerNextModal(const std::function<void(QWidget*)>& answer) {
+  auto* poll = new QTimer;
+  auto* waited = new QElapsedTimer;
+  waited->start();
+  QObject::connect(poll, &QTimer::timeout, [poll, waited, answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr && waited->elapsed() < 5000) return;
+    poll->stop();
+    poll->deleteLater();
+    delete waited;
+    if (modal != nullptr) answer(modal);
+  });
+  poll->start(5);
+}
+
+TEST_F(MainWindow, QtsOwnTextsSpeakTheLanguageOfTheWindow) {
+  struct Case {
+    const char* language;
+    const char* yes;
+    const char* no;
+    const char* cancel;
+  };
+  // German first: its texts must go with its window.
+  for (const Case& c : {Case{"de-DE", "&Ja", "&Nein", "Abbrechen"}, Case{"en-US", "&Yes", "&No", "Cancel"}}) {
+    window.reset();
+    Make(c.language);
+    QString yes, no, cancel;
+    AnswerNextModal([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      yes = box->button(QMessageBox::Yes)->text();
+      no = box->button(QMessageBox::No)->text();
+      box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(TQtMessageBoxes().YesNo(window.get(), "?"));
+    EXPECT_EQ(yes.toStdString(), c.yes);
+    EXPECT_EQ(no.toStdString(), c.no);
+    AnswerNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+      dialog->reject();
+    });
+    EXPECT_FALSE(TQtFileDialogs().OpenMidiFile(window.get(), Docs()));
+    EXPECT_EQ(cancel.toStdString(), c.cancel);
+  }
 }
 
 TEST_F(MainWindow, GeometryIsRestoredAndClamped) {

@@ -69,6 +69,7 @@ class ScriptedOutputs final : public IOutputSwitch {
  public:
   std::vector<TOutputChoice> List;
   std::int32_t InUse = 0;
+  void RefreshOutputs() override {}
   std::vector<TOutputChoice> Outputs() const override { return List; }
   std::int32_t OutputInUse() const override { return InUse; }
   std::vector<TAudioChoice> AudioDevices() const override { return {{0, "No sound"}}; }
@@ -402,15 +403,18 @@ TEST_F(SettingsWindow, SlowerSpeedKeepsThePlayerAtItsTimeAndPausesFirst) {
 
 // ---------------------------------------------------------------- real outputs
 
-// Two ports, A and B, each with a log of its own.
+// Two ports, A and B, each with a log of its own; a port plugged in later
+// logs into `later`.
 class TwoPorts final : public IMidiDestinations {
  public:
   std::vector<std::string> names = {"A", "B"};
   std::shared_ptr<test::SentLog> logs[2] = {std::make_shared<test::SentLog>(), std::make_shared<test::SentLog>()};
+  std::shared_ptr<test::SentLog> later = std::make_shared<test::SentLog>();
   std::vector<std::string> List() override { return names; }
   std::unique_ptr<IMidiConnection> Open(std::size_t index, const std::string&, const std::string&) override {
-    if (index >= 2 || failing == static_cast<int>(index)) return nullptr;
-    return std::make_unique<test::RecordingConnection>(logs[index]);
+    if (index >= names.size() || failing == static_cast<int>(index)) return nullptr;
+    const std::string& name = names[index];
+    return std::make_unique<test::RecordingConnection>(name == "A" ? logs[0] : name == "B" ? logs[1] : later);
   }
   int failing = -1;
 };
@@ -554,6 +558,37 @@ TEST_F(SettingsOutputs, KeysOfTheWindowNeverReachTheTransport) {
   // Return is the window's own: OK.
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(window->Song().Settings.CopyrightString, "p ");
+}
+
+TEST_F(SettingsOutputs, PortsPluggedInOrOutAfterStartUpShowAtTheNextOpening) {
+  Start("VSTiEnabled=0\n", false);
+  auto items = [](const QComboBox* box) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < box->count(); ++i) texts.push_back(box->itemText(i).toStdString());
+    return texts;
+  };
+  TOptionsForm& form = Open();
+  EXPECT_EQ(items(form.CB_MidiOutput), (std::vector<std::string>{"A", "B"}));
+  form.Btn_Cancel->click();
+
+  // A keyboard plugged in lists before the port in use; B was pulled out.
+  ports.names = {"USB Keyboard", "A"};
+  Open();
+  EXPECT_EQ(items(form.CB_MidiOutput), (std::vector<std::string>{"USB Keyboard", "A"}));
+  EXPECT_EQ(form.CB_MidiOutput->currentIndex(), 1);
+
+  Choose(form.CB_MidiOutput, 0);
+  EXPECT_TRUE(boxes.Shown.empty());
+  window->OpenFile(std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid");
+  ASSERT_TRUE(window->Song().MidiFileLoaded);
+  transport->Btn_PlayClick();
+  Step(500);
+  EXPECT_FALSE(ports.later->messages.empty());
+  EXPECT_TRUE(ports.logs[0]->messages.empty());
+  transport->Btn_StopClick();
+  form.Btn_Close->click();
+  EXPECT_EQ(TSettingsStore(IniFile().string()).ReadStringFromIniFile(SettingsSection, "MidiOutputDeviceName", ""),
+            "USB Keyboard");
 }
 
 TEST_F(SettingsOutputs, ChoosingThePortInUseAgainLeavesThePlaybackAlone) {

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
@@ -261,6 +262,22 @@ TEST_F(TextEditFormTest, OkOnAnEditedTextStopsThePlayerSavesAndRedraws) {
   editor->Btn_Save->click();
   EXPECT_EQ(boxes.Asked.size(), 1u);
   EXPECT_EQ(window->Song().HyphenArrayElements, 13);
+}
+
+TEST_F(TextEditFormTest, NoToTheRulesQuestionGivesTheKeyboardBackToTheText) {
+  Item("MMT_Edit")->trigger();
+  editor->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(editor));
+  const Lines edited = {"Song", "Artist", "one new two three", "four five six se-ven"};
+  editor->SetMemoLines(edited);
+  boxes.Answer = false;
+  QTest::mouseClick(editor->Btn_Save, Qt::LeftButton);
+  ASSERT_EQ(boxes.Asked.size(), 1u);
+  EXPECT_EQ(boxes.Asked[0], RulesQuestion(false));
+  EXPECT_TRUE(editor->isVisible());
+  EXPECT_TRUE(editor->Memo->hasFocus());
+  EXPECT_EQ(editor->MemoLines(), edited);
+  EXPECT_EQ(window->Song().HyphenArray[5].Text, "two ");
 }
 
 TEST_F(TextEditFormTest, ASaveThatChangesTheLyricsClearsTheChordImportPreview) {

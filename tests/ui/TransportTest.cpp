@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,12 +12,15 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/ui/MainForm.h"
 #include "lyrics/ui/TextEditForm.h"
@@ -28,6 +33,36 @@ namespace {
 
 constexpr std::int32_t kLength = 4000;
 
+// The open dialog as the user meets it: a real modal window over the main
+// window, in which Ctrl is let go before Escape closes it.
+class EscapedOpenDialog final : public IFileDialogs {
+ public:
+  std::optional<std::string> OpenMidiFile(QWidget* parent, const std::string&) override {
+    QDialog dialog(parent);
+    QTimer poll;
+    QElapsedTimer waited;
+    waited.start();
+    QObject::connect(&poll, &QTimer::timeout, &dialog, [&] {
+      if (QApplication::activeWindow() == &dialog) {
+        WasActive = true;
+        QTest::keyRelease(&dialog, Qt::Key_Control);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+      } else if (waited.elapsed() > 5000) {
+        dialog.reject();
+      }
+    });
+    poll.start(5);
+    dialog.exec();
+    ++Opened;
+    return std::nullopt;
+  }
+  std::optional<TSaveChoice> SaveMidiFile(QWidget*, const std::string&, const std::string&, int) override {
+    return std::nullopt;
+  }
+  int Opened = 0;
+  bool WasActive = false;
+};
+
 // A window with a 4/4 song at 120 bpm, a player stepped by hand on a fake
 // clock, and the transport between them.
 class TransportTest : public ::testing::Test {
@@ -37,6 +72,7 @@ class TransportTest : public ::testing::Test {
     TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.Player = &control;
+    options.FileDialogs = &dialogs;
     form = std::make_unique<TMainForm>(options);
     TSongStore& song = form->Song();
     test::SongBuilder()
@@ -81,6 +117,7 @@ class TransportTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingBoxes boxes;
+  EscapedOpenDialog dialogs;
   test::PlayerControl control;
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
@@ -276,6 +313,23 @@ TEST_F(TransportTest, WindingStepsThreeHundredMsAtTheIntervalOfTheHeldKeys) {
   EXPECT_EQ(transport->PosSlider->value(), kLength);
   transport->Btn_FrwdMouseUp();
   EXPECT_EQ(player->PlayerState(), stStopped);
+}
+
+TEST_F(TransportTest, CtrlLetGoInTheOpenDialogNoLongerSpeedsUpTheWind) {
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  // Ctrl+O: Ctrl and O go down in the main window; both come up in the dialog.
+  QTest::keyPress(form.get(), Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(dialogs.Opened, 1);
+  ASSERT_TRUE(dialogs.WasActive);
+  EXPECT_FALSE(transport->CtrlKeyDown);
+
+  transport->Btn_FrwdMouseDown();
+  transport->TransportTimerTimer();
+  EXPECT_EQ(transport->PosSlider->value(), 300);
+  EXPECT_EQ(transport->TransportTimer->interval(), 50);
+  transport->Btn_FrwdMouseUp();
 }
 
 TEST_F(TransportTest, SliderSeeksWhenCommittedAndOnlyPreviewsWhileDragged) {
