@@ -41,7 +41,7 @@
 #include <filesystem>
 
 #include "app/ui/EditTempoForm.h"
-#include "app/ui/MemoText.h"
+#include "ui/MemoText.h"
 #include "app/ui/MultiFileForm.h"
 #include "app/ui/XFInfoForm.h"
 #include "lyrics/LyricsEditText.h"

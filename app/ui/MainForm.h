@@ -18,7 +18,7 @@
 #include "app/SettingsStore.h"
 #include "app/VoiceNames.h"
 #include "app/WindowGeometry.h"
-#include "app/ui/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "lyrics/LyricsView.h"
 #include "song/Song.h"
 #include "song/SongHooks.h"

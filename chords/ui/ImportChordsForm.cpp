@@ -12,7 +12,7 @@
 #include <QScrollBar>
 
 #include "app/ui/MainForm.h"
-#include "app/ui/MemoText.h"
+#include "ui/MemoText.h"
 #include "chords/ChordImportMemo.h"
 #include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/ui/MainForm.h"
-#include "app/ui/MemoText.h"
+#include "ui/MemoText.h"
 
 namespace lyrivo {
 

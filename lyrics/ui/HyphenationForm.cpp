@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/ui/MainForm.h"
-#include "app/ui/MemoText.h"
+#include "ui/MemoText.h"
 
 namespace lyrivo {
 

@@ -16,7 +16,7 @@
 #include <algorithm>
 
 #include "app/ui/MainForm.h"
-#include "app/ui/MemoText.h"
+#include "ui/MemoText.h"
 #include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
 

@@ -4,7 +4,7 @@
 // output), switches, and plays on from the same time on the new output.
 #pragma once
 
-#include "app/ui/OptionsForm.h"
+#include "playback/OutputSwitch.h"
 
 namespace lyrivo {
 

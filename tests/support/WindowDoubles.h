@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "app/ui/MainForm.h"
 #include "playback/MidiPlayer.h"
 

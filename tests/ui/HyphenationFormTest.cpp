@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "app/ui/MainForm.h"
 #include "lyrics/ui/TextEditForm.h"
 #include "support/SmfBuilder.h"

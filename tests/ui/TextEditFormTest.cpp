@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "app/SettingsStore.h"
-#include "app/ui/Dialogs.h"
+#include "ui/Dialogs.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/TransposeForm.h"
 #include "chords/ui/ImportChordsForm.h"
