@@ -22,7 +22,9 @@ void CheckSyllables(const lyrivo::TSongStore& song) {
   if (n == 0) return;
   const auto& h = song.HyphenArray;
   Check(h.size() > n);
-  Check(h[0].SongPosition == 108 && h[0].Text != "\r");
+  Check(h[0].Text != "\r");
+  // Only a title line is moved to the head position; a first sung syllable keeps its tick.
+  if (lyrivo::OpensWithTitleLine(h, song.HyphenArrayElements)) Check(h[0].SongPosition == 108);
   Check(h[n].Text == "\r" && h[n].SongPosition == song.MaxSongPosition + 100000);
   for (std::size_t i = 1; i < n; ++i) {
     if (h[i - 1].SongPosition > 0x7FFFFFFF - 4) break;  // saturated at the top of the range
