@@ -25,6 +25,7 @@ class ITransposeHost {
   virtual bool ShowXFChords() const = 0;
   // The lyrics view laid out again; the caller sets the highlight.
   virtual void RedrawLyrics() = 0;
+  // The XF chords editor, which the shift refills while it is shown.
   virtual TXFChordsForm* XFChordsForm() const = 0;
   virtual bool ChordImportOpen() const = 0;
   // Closes the chord import and forgets its analysis and chords.
