@@ -212,10 +212,6 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
 
 TMainForm::~TMainForm() = default;
 
-std::string TMainForm::Text(const std::string& english, const std::string& german) const {
-  return song_.Settings.German() ? german : english;
-}
-
 TWorkArea TMainForm::ScreenWorkArea() const {
   if (options_.WorkArea) return *options_.WorkArea;
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -328,12 +324,9 @@ void TMainForm::FormCreate() {
   };
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
   textEditForm_ = new TTextEditForm(*this);
-  importChords_ = new TImportChordsForm(*this, this);
-  transposeForm_ = new TEditTransposeForm(*this);
-  xfChordsForm_ = new TXFChordsForm(*this);
-  ChordImportOpen = [this] { return importChords_->isVisible(); };
-  ClearChordImport = [this] { importChords_->ForgetSong(); };
-  TextEditorOpen = [this] { return editingText_; };
+  importChords_ = new TImportChordsForm(static_cast<IChordWindowsHost&>(*this), this);
+  transposeForm_ = new TEditTransposeForm(static_cast<ITransposeHost&>(*this), this);
+  xfChordsForm_ = new TXFChordsForm(static_cast<IChordWindowsHost&>(*this), this);
 }
 
 std::string TMainForm::TodayText() const {
@@ -620,28 +613,6 @@ void TMainForm::RedrawLyrics() {
 
 // ---------------------------------------------------------------- chord commands
 
-bool TMainForm::PauseForSongChange() {
-  if (!Playing()) return false;
-  StopBeforeOpening();
-  return true;
-}
-
-void TMainForm::ResumePlayback() {
-  if (resumeAfterSongChange_) {
-    resumeAfterSongChange_();
-  } else if (options_.Player != nullptr) {
-    options_.Player->Play();
-  }
-}
-
-
-void TMainForm::SetXFChordsFormRect(int left, int top, int width, int height) {
-  XFChordsFormLeft_ = left;
-  XFChordsFormTop_ = top;
-  XFChordsFormWidth_ = width;
-  XFChordsFormHeight_ = height;
-}
-
 void TMainForm::MME_TransposeClick() {
   if (!song_.MidiFileLoaded) return;
   const auto refuse = [this](const char* english, const char* german) {
@@ -650,7 +621,7 @@ void TMainForm::MME_TransposeClick() {
                                           "\" schliessen!"));
   };
   if (ChordImportOpen()) return refuse("Import chords", "Akkorde importieren");
-  if (TextEditorOpen()) return refuse("Edit text", "Text bearbeiten");
+  if (editingText_) return refuse("Edit text", "Text bearbeiten");
   if (xfChordsForm_->Tag() != 0) return refuse("Edit XF chords", "XF-Akkorde bearbeiten");
   SetCommandEnabled("MME_Tempo", false);
   transposeForm_->Open();
@@ -699,19 +670,6 @@ void TMainForm::MMXFC_ShowClick() {
   RedrawLyrics();
   SelectHyphenAtPosition(PlayerTimePosition());
   if (wasPlaying) ResumePlayback();
-}
-
-void TMainForm::ShowChangedChords() {
-  RedrawLyrics();
-  view_.CurrentHyphen = -1;
-  song_.NextHyphenIsEndOfLine = false;
-  SelectHyphenAtPosition(PlayerTimePosition());
-}
-
-void TMainForm::ShowChangedLyrics() {
-  ShowChangedChords();
-  editingText_ = false;
-  UpdateLyricsCommands();
 }
 
 void TMainForm::MMXFC_InsertClick() {
@@ -1465,5 +1423,55 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
   }
 }
+
+// ---------------------------------------------------------------- chord import, XF chords and transpose windows
+
+ISongHooks& TMainForm::SongHooks() { return *this; }
+
+const std::vector<std::string>& TMainForm::HyphensOnlyMemo() const { return hyphensOnlyMemo_; }
+
+std::string TMainForm::Text(const std::string& english, const std::string& german) const {
+  return song_.Settings.German() ? german : english;
+}
+
+bool TMainForm::PauseForSongChange() {
+  if (!Playing()) return false;
+  StopBeforeOpening();
+  return true;
+}
+
+void TMainForm::ResumePlayback() {
+  if (resumeAfterSongChange_) {
+    resumeAfterSongChange_();
+  } else if (options_.Player != nullptr) {
+    options_.Player->Play();
+  }
+}
+
+void TMainForm::ShowChangedChords() {
+  RedrawLyrics();
+  view_.CurrentHyphen = -1;
+  song_.NextHyphenIsEndOfLine = false;
+  SelectHyphenAtPosition(PlayerTimePosition());
+}
+
+void TMainForm::ShowChangedLyrics() {
+  ShowChangedChords();
+  editingText_ = false;
+  UpdateLyricsCommands();
+}
+
+void TMainForm::EditXFChords() { MMXFC_EditClick(); }
+
+void TMainForm::SetXFChordsFormRect(int left, int top, int width, int height) {
+  XFChordsFormLeft_ = left;
+  XFChordsFormTop_ = top;
+  XFChordsFormWidth_ = width;
+  XFChordsFormHeight_ = height;
+}
+
+bool TMainForm::ChordImportOpen() const { return importChords_->isVisible(); }
+
+void TMainForm::ClearChordImport() { importChords_->ForgetSong(); }
 
 }  // namespace lyrivo

@@ -18,6 +18,8 @@
 #include "app/SettingsStore.h"
 #include "app/VoiceNames.h"
 #include "app/WindowGeometry.h"
+#include "app/ui/TransposeHost.h"
+#include "chords/ui/ChordWindowsHost.h"
 #include "ui/Dialogs.h"
 #include "lyrics/LyricsView.h"
 #include "song/Song.h"
@@ -87,7 +89,10 @@ struct TMainFormOptions {
 class TEditTransposeForm;
 class TXFChordsForm;
 
-class TMainForm final : public QMainWindow, public ISongHooks {
+class TMainForm final : public QMainWindow,
+                        public ISongHooks,
+                        private IChordWindowsHost,
+                        private ITransposeHost {
   Q_OBJECT
 
  public:
@@ -133,7 +138,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   const std::string& LastMidiPathSource() const { return lastMidiPathSource_; }
   const std::string& CurrLanguage() const { return song_.Settings.CurrLanguage; }
   const std::string& IniFileName() const { return iniFileName_; }
-  const std::vector<std::string>& HyphensOnlyMemo() const { return hyphensOnlyMemo_; }
   QPlainTextEdit* DisplayMemo() const { return displayMemo_; }
   QAction* MenuAction(const QString& objectName) const;
   // True when the window's state calls for the command.
@@ -178,37 +182,15 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // clear the mark.
   void SongEdited() { songModified_ = true; }
   bool SongModified() const { return songModified_; }
-  // An edit of the song during playback: the one stop, and Play afterwards.
-  // PauseForSongChange returns whether a playback was running.
-  bool PauseForSongChange();
   bool Playing() const { return options_.Player != nullptr && options_.Player->Playing(); }
-  void ResumePlayback();
-  bool MP11Chords() const { return stored_.MP11Chords; }
   TEditTransposeForm* TransposeForm() const { return transposeForm_; }
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
-  // The XF chords window's rectangle, kept for the settings file.
-  void SetXFChordsFormRect(int left, int top, int width, int height);
-  // What the transposer's refusals ask of the other windows; set when they
-  // are made.
-  std::function<bool()> ChordImportOpen = [] { return false; };
-  std::function<void()> ClearChordImport = [] {};
-  std::function<bool()> TextEditorOpen = [] { return false; };
   // The chord import window, made once with this window.
   TImportChordsForm* ImportChordsForm() const { return importChords_; }
   // Empties the chord import's preview once the lyrics under it changed; the
   // chords found stay.
   void ClearChordImportPreview();
   void MMXFC_InsertClick();
-  bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
-  // The English or the German text, as the language the window runs in.
-  std::string Text(const std::string& english, const std::string& german) const;
-  // After a command replaced the syllables: the view redrawn, the highlight
-  // at the player's time, the edit mode ended and the lyrics commands as the
-  // syllables allow.
-  void ShowChangedLyrics();
-  // After a command changed only chords: the view redrawn and the highlight
-  // at the player's time; the lyrics commands and an edit mode stay.
-  void ShowChangedChords();
 
   // ISongHooks
   void ShowMessage(const std::string& text) override;
@@ -369,6 +351,20 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TOptionsForm* optionsForm_ = nullptr;
   TUpdateCheck* updateCheck_ = nullptr;
   TImportChordsForm* importChords_ = nullptr;
+
+  // The chord import, XF chords and transpose windows' host; the song, the
+  // stop, the redraw and the message boxes are public members above.
+  ISongHooks& SongHooks() override;
+  const std::vector<std::string>& HyphensOnlyMemo() const override;
+  std::string Text(const std::string& english, const std::string& german) const override;
+  bool PauseForSongChange() override;
+  void ResumePlayback() override;
+  void ShowChangedLyrics() override;
+  void ShowChangedChords() override;
+  void EditXFChords() override;
+  void SetXFChordsFormRect(int left, int top, int width, int height) override;
+  bool ChordImportOpen() const override;
+  void ClearChordImport() override;
 };
 
 }  // namespace lyrivo

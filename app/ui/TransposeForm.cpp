@@ -8,17 +8,16 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
-#include "app/ui/MainForm.h"
 #include "chords/ui/XFChordsForm.h"
 #include "song/Lyrics.h"
 
 namespace lyrivo {
 
-TEditTransposeForm::TEditTransposeForm(TMainForm& form)
-    : QWidget(&form, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), form_(form) {
+TEditTransposeForm::TEditTransposeForm(ITransposeHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), host_(host) {
   setObjectName(QStringLiteral("EditTransposeForm"));
   setFixedSize(200, 224);
-  const bool german = form.Song().Settings.German();
+  const bool german = host.Song().Settings.German();
   L_Transpose = new QLabel(german ? QStringLiteral("Transponierung") : QStringLiteral("Transpose"), this);
   L_Transpose->setObjectName(QStringLiteral("L_Transpose"));
   L_Transpose->setGeometry(16, 12, 168, 20);
@@ -73,8 +72,7 @@ void TEditTransposeForm::Open() {
   RB_Mode[0]->setChecked(true);
   for (int i = 1; i < 4; ++i) RB_Mode[i]->setChecked(false);
   tag_ = 1;
-  const QRect main = form_.geometry();
-  move(main.center() - QPoint(width() / 2, height() / 2));
+  if (const QWidget* owner = parentWidget()) move(owner->geometry().center() - QPoint(width() / 2, height() / 2));
   show();
   raise();
   Presetting = false;
@@ -86,23 +84,24 @@ void TEditTransposeForm::ResetAmount() {
 }
 
 void TEditTransposeForm::Transpose() {
-  TSongStore& song = form_.Song();
-  const bool wasPlaying = form_.PauseForSongChange();
+  TSongStore& song = host_.Song();
+  const bool wasPlaying = host_.PauseForSongChange();
   const std::int32_t before = song.TransposeShift;
   TransposeSong(song, E_Transpose->value(), Options());
   // From the song as read to the song as read changes nothing.
-  if (before != 0 || song.TransposeShift != 0) form_.SongEdited();
-  TXFChordsForm* chords = form_.XFChordsForm();
+  if (before != 0 || song.TransposeShift != 0) host_.SongEdited();
+  TXFChordsForm* chords = host_.XFChordsForm();
   if (chords->isVisible() && song.XF_Counter > 0) chords->RefillChordNames();
-  if (CheckLyricsSync(song) && form_.ShowXFChords() && song.XF_Counter > 0) {
-    form_.RedrawLyrics();
-    form_.SelectHyphenAtPosition(form_.PlayerTimePosition());
+  if (CheckLyricsSync(song) && host_.ShowXFChords() && song.XF_Counter > 0) {
+    host_.RedrawLyrics();
+    ISongHooks& hooks = host_.SongHooks();
+    hooks.SelectHyphenAtPosition(hooks.PlayerTimePosition());
   }
-  if (wasPlaying) form_.ResumePlayback();
+  if (wasPlaying) host_.ResumePlayback();
 }
 
 void TEditTransposeForm::E_TransposeChange() {
-  if (Presetting || !form_.Song().MidiFileLoaded) return;
+  if (Presetting || !host_.Song().MidiFileLoaded) return;
   Transpose();
 }
 
@@ -118,16 +117,16 @@ void TEditTransposeForm::CB_OnlyChordsChange() {
 }
 
 void TEditTransposeForm::MemoEditableAgain() {
-  TXFChordsForm* chords = form_.XFChordsForm();
+  TXFChordsForm* chords = host_.XFChordsForm();
   if (chords->isVisible()) chords->MemoEditableAgain();
 }
 
 void TEditTransposeForm::Btn_OKClick() {
   close();
-  const TSongStore& song = form_.Song();
+  const TSongStore& song = host_.Song();
   if (song.MidiFileLoaded && song.HyphenArrayElements > 0) Transpose();
   // An analysis or chord list of the chord import is in the old key.
-  if (form_.ChordImportOpen()) form_.ClearChordImport();
+  if (host_.ChordImportOpen()) host_.ClearChordImport();
   MemoEditableAgain();
 }
 
@@ -140,7 +139,7 @@ void TEditTransposeForm::Btn_CancelClick() {
 void TEditTransposeForm::closeEvent(QCloseEvent* event) {
   tag_ = 0;
   // The tempo command was switched off while the window was open.
-  if (!form_.Playing()) form_.SetCommandEnabled("MME_Tempo", true);
+  if (!host_.Playing()) host_.SetCommandEnabled("MME_Tempo", true);
   QWidget::closeEvent(event);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "app/ui/TransposeHost.h"
 #include "song/Transpose.h"
 
 class QCheckBox;
@@ -14,13 +15,11 @@ class QSpinBox;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TEditTransposeForm final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TEditTransposeForm(TMainForm& form);
+  TEditTransposeForm(ITransposeHost& host, QWidget* parent);
 
   // Presets the controls and shows the window (the refusals are the main
   // window's).
@@ -57,7 +56,7 @@ class TEditTransposeForm final : public QWidget {
   void Transpose();
   void MemoEditableAgain();
 
-  TMainForm& form_;
+  ITransposeHost& host_;
   int tag_ = 0;
 };
 

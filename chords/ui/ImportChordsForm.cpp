@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 
-#include "app/ui/MainForm.h"
 #include "ui/MemoText.h"
 #include "chords/ChordImportMemo.h"
 #include "chords/ui/XFChordsForm.h"
@@ -27,15 +26,15 @@ QString TwoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QChar('0'))
 
 }  // namespace
 
-TImportChordsForm::TImportChordsForm(TMainForm& form, QWidget* parent)
+TImportChordsForm::TImportChordsForm(IChordWindowsHost& host, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      form_(form) {
+      host_(host) {
   setObjectName(QStringLiteral("ImportChordsForm"));
   setWindowTitle(QStringLiteral("Akkorde importieren"));
   setFixedSize(685, 430);
   BuildControls();
-  move(form.StartupSettings().ImportChordsFormLeft, form.StartupSettings().ImportChordsFormTop);
-  if (!form_.Song().Settings.German()) SetEnglishTexts();
+  move(host.StartupSettings().ImportChordsFormLeft, host.StartupSettings().ImportChordsFormTop);
+  if (!host_.Song().Settings.German()) SetEnglishTexts();
 }
 
 void TImportChordsForm::BuildControls() {
@@ -135,13 +134,13 @@ void TImportChordsForm::ShowForSong() {
     return;
   }
   // Its text would miss the chords that this window is about to write.
-  if (TXFChordsForm* editor = form_.XFChordsForm(); editor != nullptr && editor->Tag() != 0) editor->close();
+  if (TXFChordsForm* editor = host_.XFChordsForm(); editor != nullptr && editor->Tag() != 0) editor->close();
   ResetChannels();
-  const std::int32_t bass = FindBassChannel(form_.Song());
+  const std::int32_t bass = FindBassChannel(host_.Song());
   CheckBassRadio(bass);
   Tag = 0;
   show();
-  Analysis = AnalyseChannels(form_.Song());
+  Analysis = AnalyseChannels(host_.Song());
   for (int n = 0; n < 16; ++n)
     CB_MidiChannel[static_cast<std::size_t>(n)]->setText(Q(Analysis.Captions[static_cast<std::size_t>(n)]));
   CalculateChords = false;
@@ -161,7 +160,7 @@ void TImportChordsForm::ForgetSong() {
 
 void TImportChordsForm::Btn_ImportClick() {
   Tag = 0;
-  TSongStore& song = form_.Song();
+  TSongStore& song = host_.Song();
   TImportChoice choice;
   for (int n = 0; n < 16; ++n)
     choice.Channels[static_cast<std::size_t>(n)] = CB_MidiChannel[static_cast<std::size_t>(n)]->isChecked();
@@ -174,58 +173,60 @@ void TImportChordsForm::Btn_ImportClick() {
       MeasuresArray = std::move(result.MeasuresArray);
       XFNewArray.clear();
     }
-    form_.ShowMessage(ImportMessage(result.Outcome, song.Settings.German()));
+    host_.SongHooks().ShowMessage(ImportMessage(result.Outcome, song.Settings.German()));
     return;
   }
   MeasuresArray = std::move(result.MeasuresArray);
   XFNewArray = std::move(result.XFNewArray);
 
   if (song.HyphenArrayElements == 0) {
-    const std::string question = form_.Text(
+    const std::string question = host_.Text(
         "There are no lyrics in this midifile, therefor the XF chords will not be displayed.\r"
         "Insert supporting lyrics in order for the XF chords to be displayed?",
         "Dieses Midifile hat keine Lyrics. Ohne Lyrics können die Akkorde nicht angezeigt werden.\r"
         "Sollen Hilfs-Lyrics für die Unterstützung zur Anzeige der Akkorde eingefügt werden?");
-    if (form_.AskYesNo(question)) InsertSupportingLyrics();
+    if (host_.Messages().YesNo(parentWidget(), question)) InsertSupportingLyrics();
   }
   if (song.HyphenArrayElements > 0) {
-    Memo->setPlainText(MemoText(BuildImportMemo(song, XFNewArray, form_.HyphensOnlyMemo())));
+    Memo->setPlainText(MemoText(BuildImportMemo(song, XFNewArray, host_.HyphensOnlyMemo())));
     Memo->verticalScrollBar()->setValue(0);
   }
 }
 
 bool TImportChordsForm::InsertSupportingLyrics() {
-  form_.StopForSongChange();
-  TSongStore& song = form_.Song();
+  host_.StopForSongChange();
+  TSongStore& song = host_.Song();
   if (!MakeSupportingLyrics(song)) return false;
-  form_.SongEdited();
-  form_.ShowChangedLyrics();
-  InsertLyrics(song, form_);
+  host_.SongEdited();
+  host_.ShowChangedLyrics();
+  InsertLyrics(song, host_.SongHooks());
   return true;
 }
 
 void TImportChordsForm::Btn_SaveClick() {
-  TSongStore& song = form_.Song();
+  TSongStore& song = host_.Song();
   if (XFNewArray.empty()) {
-    form_.ShowMessage(form_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
+    host_.SongHooks().ShowMessage(
+        host_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
     return;
   }
-  form_.StopForSongChange();
-  InsertXFChordEvents(song, XFNewArray, form_.StartupSettings().MP11Chords);
+  host_.StopForSongChange();
+  InsertXFChordEvents(song, XFNewArray, host_.StartupSettings().MP11Chords);
   RereadXFChords(song);
-  form_.SongEdited();
+  host_.SongEdited();
   // Only the chords changed: a lyrics editor opened meanwhile keeps its edit mode.
-  form_.ShowChangedChords();
+  host_.ShowChangedChords();
   close();
 }
 
 void TImportChordsForm::Btn_EditClick() {
   if (XFNewArray.empty()) {
-    form_.ShowMessage(form_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
+    host_.SongHooks().ShowMessage(
+        host_.Text("No chords imported yet ...", "Es wurden noch keine Akkorde importiert ..."));
     return;
   }
   Btn_SaveClick();
-  form_.MMXFC_EditClick();
+  host_.EditXFChords();
 }
 
 void TImportChordsForm::Btn_CancelClick() {

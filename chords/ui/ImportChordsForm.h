@@ -12,6 +12,7 @@
 
 #include "chords/ChordImport.h"
 #include "chords/XFChordWriter.h"
+#include "chords/ui/ChordWindowsHost.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -24,13 +25,11 @@ class QRadioButton;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TImportChordsForm final : public QWidget {
   Q_OBJECT
 
  public:
-  TImportChordsForm(TMainForm& form, QWidget* parent);
+  TImportChordsForm(IChordWindowsHost& host, QWidget* parent);
 
   // The menu command: analyses the song the first time after it was opened,
   // then shows the window.
@@ -75,7 +74,7 @@ class TImportChordsForm final : public QWidget {
   std::int32_t CheckedBassRadio() const;
   bool InsertSupportingLyrics();
 
-  TMainForm& form_;
+  IChordWindowsHost& host_;
   QButtonGroup* bassGroup_ = nullptr;
 };
 

@@ -15,15 +15,15 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 
-#include "app/ui/MainForm.h"
 #include "ui/MemoText.h"
 
 namespace lyrivo {
 
 // A tool window, so that it stays above the main window.
-TXFChordsForm::TXFChordsForm(TMainForm& form) : QWidget(&form, Qt::Tool), form_(form) {
+TXFChordsForm::TXFChordsForm(IChordWindowsHost& host, QWidget* parent)
+    : QWidget(parent, Qt::Tool), host_(host) {
   setObjectName(QStringLiteral("XFChordsForm"));
-  const bool german = form.Song().Settings.German();
+  const bool german = host.Song().Settings.German();
   setWindowTitle(german ? QStringLiteral("XF Akkorde bearbeiten") : QStringLiteral(" Edit XF chords"));
   auto* outer = new QVBoxLayout(this);
   Memo = new QPlainTextEdit(this);
@@ -67,7 +67,7 @@ TXFChordsForm::TXFChordsForm(TMainForm& form) : QWidget(&form, Qt::Tool), form_(
   connect(Btn_Save, &QPushButton::clicked, this, &TXFChordsForm::Btn_SaveClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &TXFChordsForm::Btn_CancelClick);
 
-  const TSettings& s = form.StartupSettings();
+  const TSettings& s = host.StartupSettings();
   setGeometry(s.XFChordsFormLeft, s.XFChordsFormTop, s.XFChordsFormWidth, s.XFChordsFormHeight);
 }
 
@@ -98,24 +98,24 @@ void TXFChordsForm::Show(int tag) {
 
 void TXFChordsForm::OpenChordLines() {
   Memo->setReadOnly(false);
-  openedChordLines_ = ChordLineText(form_.Song(), form_.HyphensOnlyMemo());
+  openedChordLines_ = ChordLineText(host_.Song(), host_.HyphensOnlyMemo());
   SetMemoLines(openedChordLines_.Lines);
   Show(1);
 }
 
 void TXFChordsForm::OpenPositionText() {
   Memo->setReadOnly(false);
-  openedPositions_ = PositionText(form_.Song());
+  openedPositions_ = PositionText(host_.Song());
   SetMemoLines(openedPositions_.Lines);
   Show(2);
 }
 
 void TXFChordsForm::RefillChordNames() {
   if (tag_ == 1) {
-    openedChordLines_ = ChordLineText(form_.Song(), form_.HyphensOnlyMemo());
+    openedChordLines_ = ChordLineText(host_.Song(), host_.HyphensOnlyMemo());
     SetMemoLines(openedChordLines_.Lines);
   } else if (tag_ == 2) {
-    openedPositions_ = PositionText(form_.Song());
+    openedPositions_ = PositionText(host_.Song());
     SetMemoLines(openedPositions_.Lines);
   }
   GuardByCaret();
@@ -138,7 +138,7 @@ void TXFChordsForm::GuardByCaret() {
 }
 
 void TXFChordsForm::Btn_SaveClick() {
-  TSongStore& song = form_.Song();
+  TSongStore& song = host_.Song();
   std::vector<std::string> lines = MemoLines();
   TXFChordsParse parse;
   if (tag_ == 2) {
@@ -149,15 +149,16 @@ void TXFChordsForm::Btn_SaveClick() {
     parse = ParseChordLineText(song, openedChordLines_, lines);
   }
   if (parse.Outcome == TXFChordsParse::Refused) {
-    form_.Messages().Information(this, parse.Message);
+    host_.Messages().Information(this, parse.Message);
     return;
   }
   if (parse.Outcome == TXFChordsParse::Write) {
-    form_.PauseForSongChange();
-    WriteXFChords(song, parse.Chords, form_.MP11Chords());
-    form_.SongEdited();
-    form_.RedrawLyrics();
-    form_.SelectHyphenAtPosition(form_.PlayerTimePosition());
+    host_.PauseForSongChange();
+    WriteXFChords(song, parse.Chords, host_.StartupSettings().MP11Chords);
+    host_.SongEdited();
+    host_.RedrawLyrics();
+    ISongHooks& hooks = host_.SongHooks();
+    hooks.SelectHyphenAtPosition(hooks.PlayerTimePosition());
   }
   close();
 }
@@ -168,7 +169,7 @@ void TXFChordsForm::PM_CustomSelectAllClick() { Memo->selectAll(); }
 
 void TXFChordsForm::PM_CustomCopyToClipboardClick() {
   if (!Memo->textCursor().hasSelection()) {
-    form_.Messages().Information(this, form_.Text("There is no text selected!", "Es ist kein Text selektiert!"));
+    host_.Messages().Information(this, host_.Text("There is no text selected!", "Es ist kein Text selektiert!"));
     return;
   }
   Memo->copy();
@@ -177,7 +178,7 @@ void TXFChordsForm::PM_CustomCopyToClipboardClick() {
 void TXFChordsForm::closeEvent(QCloseEvent* event) {
   tag_ = 0;
   const QRect r = geometry();
-  form_.SetXFChordsFormRect(r.left(), r.top(), r.width(), r.height());
+  host_.SetXFChordsFormRect(r.left(), r.top(), r.width(), r.height());
   QWidget::closeEvent(event);
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chords/XFChordsEditor.h"
+#include "chords/ui/ChordWindowsHost.h"
 
 class QAction;
 class QMenu;
@@ -16,13 +17,11 @@ class QPushButton;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TXFChordsForm final : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TXFChordsForm(TMainForm& form);
+  TXFChordsForm(IChordWindowsHost& host, QWidget* parent);
 
   // 0 closed, 1 chord-line form, 2 position-text form.
   int Tag() const { return tag_; }
@@ -57,7 +56,7 @@ class TXFChordsForm final : public QWidget {
   bool CaretLineOdd() const;
   void GuardByCaret();
 
-  TMainForm& form_;
+  IChordWindowsHost& host_;
   int tag_ = 0;
   bool ctrlKeyDown_ = false;
   bool altKeyDown_ = false;

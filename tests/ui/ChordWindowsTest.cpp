@@ -281,13 +281,21 @@ TEST_F(ChordWindows, RefusalsLeaveTheWindowsClosed) {
   Editor().Btn_Cancel->click();
   EXPECT_EQ(Editor().Tag(), 0);
 
-  window->TextEditorOpen = [] { return true; };
+  TTextEditForm& lyrics = *window->TextEditForm();
+  Item("MMT_Edit")->trigger();
+  ASSERT_TRUE(window->EditingText());
   Item("MME_Transpose")->trigger();
   EXPECT_EQ(boxes.Shown.back(), "Please, first close the \"Edit text\" window!");
-  window->ChordImportOpen = [] { return true; };
+  // With the chord import open as well, the import is named.
+  lyrics.Btn_Cancel->click();
+  Item("MMXFC_Insert")->trigger();
+  Item("MMT_Edit")->trigger();
+  ASSERT_TRUE(window->ImportChordsForm()->isVisible());
+  ASSERT_TRUE(window->EditingText());
   Item("MME_Transpose")->trigger();
   EXPECT_EQ(boxes.Shown.back(), "Please, first close the \"Import chords\" window!");
   EXPECT_FALSE(Transpose().isVisible());
+  lyrics.Btn_Cancel->click();
 
   window->Song().LyricsOnlyLines = true;
   Item("MMXFC_Edit")->trigger();

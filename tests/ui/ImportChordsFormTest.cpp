@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "app/ui/MainForm.h"
+#include "chords/ui/ChordWindowsHost.h"
 #include "chords/ui/XFChordsForm.h"
+#include "lyrics/LyricsView.h"
 #include "lyrics/ui/TextEditForm.h"
 #include "song/TimeMap.h"
 #include "song/XFChords.h"
@@ -46,11 +48,56 @@ int LyricEvents(const TSongStore& song) {
   return n;
 }
 
+// The chord windows' host without a main window: the song, the player's
+// stop, the message boxes, and the plain lyric lines of the chord layout.
+class FakeChordHost final : public IChordWindowsHost, public TNullSongHooks {
+ public:
+  FakeChordHost(test::RecordingBoxes& boxes, test::FakePlayer& player, bool german)
+      : boxes_(boxes), player_(player) {
+    song_.Settings.CurrLanguage = german ? "Deutsch" : "Englisch";
+  }
+
+  TSongStore& Song() override { return song_; }
+  ISongHooks& SongHooks() override { return *this; }
+  const TSettings& StartupSettings() const override { return settings_; }
+  IMessageBoxes& Messages() const override { return boxes_; }
+  std::string Text(const std::string& english, const std::string& german) const override {
+    return song_.Settings.German() ? german : english;
+  }
+  const std::vector<std::string>& HyphensOnlyMemo() const override { return hyphensOnlyMemo_; }
+  void StopForSongChange() override { player_.StopForSongChange(); }
+  bool PauseForSongChange() override {
+    if (!player_.Playing()) return false;
+    player_.StopForSongChange();
+    return true;
+  }
+  void SongEdited() override {}
+  void RedrawLyrics() override { LayOutLyrics(song_, view_, hyphensOnlyMemo_, true, songLength_); }
+  void ShowChangedLyrics() override { RedrawLyrics(); }
+  void ShowChangedChords() override { RedrawLyrics(); }
+  TXFChordsForm* XFChordsForm() const override { return nullptr; }
+  void EditXFChords() override {}
+  void SetXFChordsFormRect(int, int, int, int) override {}
+
+  void ShowMessage(const std::string& text) override { boxes_.Information(nullptr, text); }
+  void SetSongLength(std::int32_t ms) override { songLength_ = ms; }
+
+ private:
+  test::RecordingBoxes& boxes_;
+  test::FakePlayer& player_;
+  TSongStore song_;
+  TSettings settings_;
+  TLyricsDisplay view_;
+  std::vector<std::string> hyphensOnlyMemo_;
+  std::int32_t songLength_ = 0;
+};
+
 class ImportWindow : public ::testing::TestWithParam<const char*> {
  protected:
   bool German() const { return std::string(GetParam()) == "de-DE"; }
   const char* T(const char* english, const char* german) const { return German() ? german : english; }
 
+  // The window as the program makes it, with its main window.
   TMainForm& Make() {
     fs::create_directories(dir.Path() / "Documents");
     TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), GetParam());
@@ -61,6 +108,23 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
     window->SetMidiDriverReady(true);
     form = window->ImportChordsForm();
     return *window;
+  }
+  // The window alone over a fake host, for the import's own rules.
+  void MakeAlone() {
+    host = std::make_unique<FakeChordHost>(boxes, player, German());
+    alone = std::make_unique<TImportChordsForm>(*host, nullptr);
+    form = alone.get();
+  }
+  TSongStore& Song() { return window != nullptr ? window->Song() : host->Song(); }
+  ISongHooks& Hooks() { return window != nullptr ? static_cast<ISongHooks&>(*window) : *host; }
+  void Redraw() {
+    if (window != nullptr) window->RedrawLyrics();
+    else host->RedrawLyrics();
+  }
+  // The menu command; for the window alone, what the command calls.
+  void ShowImport() {
+    if (window != nullptr) window->MMXFC_InsertClick();
+    else form->ShowForSong();
   }
 
   // Four chords a bar on channel 1 (C, F, G, C; the C over the bar line is
@@ -77,7 +141,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
     if (lyrics)
       for (int b = 0; b < bars; ++b) s.Lyric(b % 2 ? "la\r" : "la ", b * 1920);
     s.End(bars * 1920);
-    TSongStore& song = window->Song();
+    TSongStore& song = Song();
     song.MidiFileName = (dir.Path() / "Song.mid").string();
     s.Finish(song);
     song.ProgChangeArr[0] = 0;
@@ -85,7 +149,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
     song.BassOnChannel[1] = true;
     song.ProgChangeArr[1] = 33;
     song.ProgChangeNames[1] = "Fingered Bs.";
-    SetTimePositions(song, *window);
+    SetTimePositions(song, Hooks());
     song.HyphenArray.clear();
     song.HyphenArrayElements = 0;
     if (lyrics) {
@@ -103,7 +167,7 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
       test::CloseSyllables(song);
       UpdateHyphenTimes(song);
     }
-    window->RedrawLyrics();
+    Redraw();
   }
 
   void Check(const std::vector<int>& channels) {
@@ -118,6 +182,8 @@ class ImportWindow : public ::testing::TestWithParam<const char*> {
   test::RecordingBoxes boxes;
   test::FakePlayer player;
   std::unique_ptr<TMainForm> window;
+  std::unique_ptr<FakeChordHost> host;
+  std::unique_ptr<TImportChordsForm> alone;
   TImportChordsForm* form = nullptr;
 };
 
@@ -164,9 +230,9 @@ TEST_P(ImportWindow, WindowAndAnalysis) {
 }
 
 TEST_P(ImportWindow, RefusalsAndTheirMessages) {
-  Make();
+  MakeAlone();
   LoadSong();
-  window->MMXFC_InsertClick();
+  ShowImport();
   struct Case {
     std::vector<int> Channels;
     std::string Message;
@@ -194,10 +260,10 @@ TEST_P(ImportWindow, RefusalsAndTheirMessages) {
   // Too few chords: one chord in a long song.
   ChordSong s;
   s.Chord(0, {60, 64, 67}, 0, 470).End(16 * 1920);
-  s.Finish(window->Song());
-  window->Song().MidiFileName = "x.mid";
+  s.Finish(Song());
+  Song().MidiFileName = "x.mid";
   form->ForgetSong();
-  window->MMXFC_InsertClick();
+  ShowImport();
   Check({0});
   boxes.Shown.clear();
   form->Btn_ImportClick();
@@ -349,7 +415,7 @@ TEST_P(ImportWindow, OpeningASongForgetsTheImport) {
 }
 
 TEST_P(ImportWindow, MinorSeventhMajorSeventhMinorSeventhGiveThreeChords) {
-  Make();
+  MakeAlone();
   ChordSong s;
   for (int rep = 0; rep < 4; ++rep) {
     const int t = rep * 1920;
@@ -357,9 +423,9 @@ TEST_P(ImportWindow, MinorSeventhMajorSeventhMinorSeventhGiveThreeChords) {
     s.Chord(0, {60, 63, 67, 70}, t + 960, t + 1430);
   }
   s.End(4 * 1920);
-  s.Finish(window->Song());
-  window->Song().MidiFileName = "x.mid";
-  window->MMXFC_InsertClick();
+  s.Finish(Song());
+  Song().MidiFileName = "x.mid";
+  ShowImport();
   Check({0});
   boxes.Answer = false;
   form->Btn_ImportClick();
@@ -371,14 +437,14 @@ TEST_P(ImportWindow, MinorSeventhMajorSeventhMinorSeventhGiveThreeChords) {
 }
 
 TEST_P(ImportWindow, LongBarsAndFarEndsFinish) {
-  Make();
+  MakeAlone();
   {
     ChordSong s;
     s.Chord(0, {60, 64, 67}, 0, 255 * 480 + 3000).End(255 * 480 + 3840);
-    s.Finish(window->Song(), {{0, 255, 4}, {255 * 480, 4, 4}});
-    window->Song().MidiFileName = "x.mid";
+    s.Finish(Song(), {{0, 255, 4}, {255 * 480, 4, 4}});
+    Song().MidiFileName = "x.mid";
     form->ForgetSong();
-    window->MMXFC_InsertClick();
+    ShowImport();
     Check({0});
     boxes.Answer = false;
     form->Btn_ImportClick();
@@ -394,10 +460,10 @@ TEST_P(ImportWindow, LongBarsAndFarEndsFinish) {
     ChordSong s(1);
     for (int i = 0; i < 40; ++i) s.Chord(0, {60, 64 + i % 2, 67}, i * 3, i * 3 + 3);
     s.End(120);
-    s.Finish(window->Song(), {{0, 6, 8}});
-    window->Song().MidiFileName = "x.mid";
+    s.Finish(Song(), {{0, 6, 8}});
+    Song().MidiFileName = "x.mid";
     form->ForgetSong();
-    window->MMXFC_InsertClick();
+    ShowImport();
     Check({0});
     boxes.Answer = true;
     boxes.Shown.clear();
@@ -407,15 +473,15 @@ TEST_P(ImportWindow, LongBarsAndFarEndsFinish) {
   {
     ChordSong s(1);
     s.Chord(0, {60, 64, 67}, 0, 1000).Chord(0, {62, 65, 69}, 1000, INT32_MAX - 100).End(INT32_MAX - 10);
-    s.Finish(window->Song());
-    window->Song().MidiFileName = "x.mid";
+    s.Finish(Song());
+    Song().MidiFileName = "x.mid";
     form->ForgetSong();
-    window->MMXFC_InsertClick();
+    ShowImport();
     Check({0});
     boxes.Answer = true;
     form->Btn_ImportClick();
     EXPECT_EQ(form->XFNewArray.size(), 2u);
-    EXPECT_GT(window->Song().HyphenArrayElements, 1000);
+    EXPECT_GT(Song().HyphenArrayElements, 1000);
   }
 }
 
@@ -470,15 +536,15 @@ TEST_P(ImportWindow, ImportRulesAsATable) {
       {"chords too short for any beat", everyBar(0, 12, 100), {{0, 4, 4}}, {0}, {}, "No chords were found ...",
        "Es wurden keine Akkorde gefunden ..."},
   };
-  Make();
+  MakeAlone();
   for (const ImportCase& c : cases) {
     SCOPED_TRACE(c.What);
     ChordSong s;
     c.Build(s);
-    s.Finish(window->Song(), c.Signs);
-    window->Song().MidiFileName = "x.mid";
+    s.Finish(Song(), c.Signs);
+    Song().MidiFileName = "x.mid";
     form->ForgetSong();
-    window->MMXFC_InsertClick();
+    ShowImport();
     Check(c.Checked);
     boxes.Shown.clear();
     boxes.Answer = false;
@@ -523,14 +589,14 @@ TEST_P(ImportWindow, PreviewAsATable) {
        {{"x ", 240}, {"y", 720}},
        "C Dm  \nx y"},
   };
-  Make();
+  MakeAlone();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
     ChordSong s;
     for (const auto& [keys, span] : c.Chords)
       for (int k : keys) s.Note(0, k, span.first, span.second);
     s.End(c.Syllables.back().Tick + 960);
-    TSongStore& song = window->Song();
+    TSongStore& song = Song();
     s.Finish(song);
     song.MidiFileName = "x.mid";
     song.HyphenArray.clear();
@@ -541,9 +607,9 @@ TEST_P(ImportWindow, PreviewAsATable) {
       song.HyphenArray.push_back(h);
     }
     test::CloseSyllables(song);
-    window->RedrawLyrics();
+    Redraw();
     form->ForgetSong();
-    window->MMXFC_InsertClick();
+    ShowImport();
     Check({0});
     form->Btn_ImportClick();
     EXPECT_EQ(MemoText(), c.Memo);
