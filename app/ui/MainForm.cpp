@@ -1301,7 +1301,7 @@ void TMainForm::MMS_AboutClick() {
 }
 
 void TMainForm::MMS_SettingsClick() {
-  if (optionsForm_ == nullptr) optionsForm_ = new TOptionsForm(*this, outputSwitch_);
+  if (optionsForm_ == nullptr) optionsForm_ = new TOptionsForm(this, *this, outputSwitch_);
   optionsForm_->Open();
 }
 
@@ -1464,6 +1464,16 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   } else {
     event->ignore();
   }
+}
+
+// ---------------------------------------------------------------- transport, instrument host, settings
+
+void TMainForm::ShowRespelledChords() {
+  // An open chord editor reads the names it holds in the new spelling: left
+  // as they were, its next save would turn an English B into B flat.
+  if (xfChordsForm_ != nullptr && xfChordsForm_->isVisible()) xfChordsForm_->RefillChordNames();
+  RedrawLyrics();
+  SelectHyphenAtPosition(PlayerTimePosition());
 }
 
 }  // namespace lyrivo
