@@ -1259,7 +1259,7 @@ void TMainForm::MMS_AboutClick() {
 }
 
 void TMainForm::MMS_SettingsClick() {
-  if (optionsForm_ == nullptr) optionsForm_ = new TOptionsForm(*this, outputSwitch_);
+  if (optionsForm_ == nullptr) optionsForm_ = new TOptionsForm(this, *this, outputSwitch_);
   optionsForm_->Open();
 }
 
@@ -1473,5 +1473,15 @@ void TMainForm::SetXFChordsFormRect(int left, int top, int width, int height) {
 bool TMainForm::ChordImportOpen() const { return importChords_->isVisible(); }
 
 void TMainForm::ClearChordImport() { importChords_->ForgetSong(); }
+
+// ---------------------------------------------------------------- transport, instrument host, settings
+
+void TMainForm::ShowRespelledChords() {
+  // An open chord editor reads the names it holds in the new spelling: left
+  // as they were, its next save would turn an English B into B flat.
+  if (xfChordsForm_ != nullptr && xfChordsForm_->isVisible()) xfChordsForm_->RefillChordNames();
+  RedrawLyrics();
+  SelectHyphenAtPosition(PlayerTimePosition());
+}
 
 }  // namespace lyrivo

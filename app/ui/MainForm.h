@@ -18,10 +18,13 @@
 #include "app/SettingsStore.h"
 #include "app/VoiceNames.h"
 #include "app/WindowGeometry.h"
+#include "app/ui/OptionsFormHost.h"
 #include "app/ui/TransposeHost.h"
 #include "chords/ui/ChordWindowsHost.h"
 #include "ui/Dialogs.h"
 #include "lyrics/LyricsView.h"
+#include "playback/ui/TransportHost.h"
+#include "playback/ui/VSTiFormHost.h"
 #include "song/Song.h"
 #include "song/SongHooks.h"
 
@@ -92,7 +95,10 @@ class TXFChordsForm;
 class TMainForm final : public QMainWindow,
                         public ISongHooks,
                         private IChordWindowsHost,
-                        private ITransposeHost {
+                        private ITransposeHost,
+                        private ITransportHost,
+                        private IVSTiFormHost,
+                        private IOptionsFormHost {
   Q_OBJECT
 
  public:
@@ -112,9 +118,9 @@ class TMainForm final : public QMainWindow,
 
   void SetAllFormsCreated(bool on);
   void SetMidiDriverReady(bool on);
-  // Replaces the stop that runs before a song is replaced (the transport
-  // installs its own, which also resets its buttons).
-  void SetStopBeforeOpening(std::function<void()> stop);
+  // What the transport and the instrument host's window are given.
+  ITransportHost& TransportHost() { return *this; }
+  IVSTiFormHost& VSTiFormHost() { return *this; }
 
   TSongStore& Song() { return song_; }
   // The build's version, for the about window.
@@ -124,14 +130,10 @@ class TMainForm final : public QMainWindow,
   const std::string& DataPath() const { return dataPath_; }
   // Everything read at start-up (word lists, window positions, devices).
   const TSettings& StartupSettings() const { return stored_; }
-  // The settings as they stand: read at start-up, changed by the settings window.
-  TSettings& CurrentSettings() { return stored_; }
-  std::int32_t SongLength() const { return songLength_; }
   // The one stop before the song's events change (the transport's where it is installed).
   void StopForSongChange() { StopBeforeOpening(); }
   // The outputs the settings window offers; set once the player exists.
   void SetOutputSwitch(IOutputSwitch* outputs) { outputSwitch_ = outputs; }
-  TOptionsForm* OptionsForm() const { return optionsForm_; }
   const TSettingsStore& SettingsStore() const { return settings_; }
   const TLyricsDisplay& LyricsDisplay() const { return view_; }
   const std::vector<std::string>& LastMidifilesList() const { return lastMidifilesList_; }
@@ -160,15 +162,6 @@ class TMainForm final : public QMainWindow,
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
   TEditTempoForm* EditTempoForm() const { return editTempoForm_; }
   TMultiFileForm* MultiFileForm() const;
-  // Syllable timing. The lyrics view's state (CurrentHyphen and the
-  // recording flag the transport shares), the highlight of CurrentHyphen,
-  // and the write-back of tapped times after a pause or the song's end.
-  TLyricsDisplay& LyricsView() { return view_; }
-  void ShowCurrentHyphen();
-  void WriteBackTaps();
-  // Run after a song edit that paused a playback the command keeps going.
-  void SetResumeAfterSongChange(std::function<void()> resume);
-
   // The lyrics editor and the edit mode it puts the window in.
   TTextEditForm* TextEditForm() const { return textEditForm_; }
   bool EditingText() const { return editingText_; }
@@ -365,6 +358,28 @@ class TMainForm final : public QMainWindow,
   void SetXFChordsFormRect(int left, int top, int width, int height) override;
   bool ChordImportOpen() const override;
   void ClearChordImport() override;
+
+  // The transport, the instrument host's window and the settings window;
+  // the public members of the same names and the song hooks serve them too.
+  QWidget& TopPanel() override { return *panelTop_; }
+  QSlider& PosSlider() override { return *posSlider_; }
+  QLabel& SongPositionLabel() override { return *songPosition_; }
+  // The lyrics view's state: CurrentHyphen and the recording flag the
+  // transport shares.
+  TLyricsDisplay& LyricsView() override { return view_; }
+  // The highlight of CurrentHyphen.
+  void ShowCurrentHyphen() override;
+  // Tapped times into the song after a pause or the song's end.
+  void WriteBackTaps() override;
+  // Replaces the stop that runs before a song is replaced (the transport
+  // installs its own, which also resets its buttons).
+  void SetStopBeforeOpening(std::function<void()> stop) override;
+  // Run after a song edit that paused a playback the command keeps going.
+  void SetResumeAfterSongChange(std::function<void()> resume) override;
+  // The settings as they stand: read at start-up, changed by the settings window.
+  TSettings& CurrentSettings() override { return stored_; }
+  std::int32_t SongLength() const override { return songLength_; }
+  void ShowRespelledChords() override;
 };
 
 }  // namespace lyrivo

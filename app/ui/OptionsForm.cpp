@@ -16,8 +16,6 @@
 #include <filesystem>
 
 #include "app/SettingsStore.h"
-#include "app/ui/MainForm.h"
-#include "chords/ui/XFChordsForm.h"
 #include "playback/PositionLabel.h"
 #include "song/PlaybackSpeed.h"
 #include "song/XFChords.h"
@@ -43,8 +41,8 @@ W* Named(W* widget, const char* name) {
 
 }  // namespace
 
-TOptionsForm::TOptionsForm(TMainForm& main, IOutputSwitch* outputs)
-    : QDialog(&main), main_(main), outputs_(outputs) {
+TOptionsForm::TOptionsForm(QWidget* parent, IOptionsFormHost& main, IOutputSwitch* outputs)
+    : QDialog(parent), main_(main), outputs_(outputs) {
   FormCreate();
 }
 
@@ -343,26 +341,27 @@ void TOptionsForm::Btn_CloseClick() {
 
 void TOptionsForm::ApplySpeed() {
   TSongStore& song = main_.Song();
+  ISongHooks& hooks = main_.SongHooks();
   // The event times change under the player: it rests first.
   main_.StopForSongChange();
-  std::int32_t t = main_.PlayerTimePosition();
+  std::int32_t t = hooks.PlayerTimePosition();
   song.Settings.PlaybackSpeed = static_cast<std::uint8_t>(PlaybackSpeed);
   main_.CurrentSettings().PlaybackSpeed = static_cast<std::uint8_t>(PlaybackSpeed);
   main_.SettingsStore().WriteIntToIniFile(SettingsSection, "PlaybackSpeed", PlaybackSpeed);
   if (PlaybackSpeed != 0) {
-    SlowDownTempo(song, main_);
+    SlowDownTempo(song, hooks);
   } else {
-    RestoreTempo(song, main_);
+    RestoreTempo(song, hooks);
   }
   if (!song.MidiFileLoaded) return;
   const std::int32_t length = main_.SongLength();
   if (t > length || t < 0) t = 0;
-  main_.MoveToPosition(t);
-  main_.SetPosSlider(t, length);
+  hooks.MoveToPosition(t);
+  hooks.SetPosSlider(t, length);
   if (const auto zone = ZoneAtTime(song, t)) {
-    if (const auto at = MeasureBeatAt(song, *zone, t)) main_.SetPositionLabel(PositionLabelText(*at));
+    if (const auto at = MeasureBeatAt(song, *zone, t)) hooks.SetPositionLabel(PositionLabelText(*at));
   }
-  main_.SelectHyphenAtPosition(t);
+  hooks.SelectHyphenAtPosition(t);
 }
 
 void TOptionsForm::ApplyChordSpelling() {
@@ -372,13 +371,7 @@ void TOptionsForm::ApplyChordSpelling() {
   main_.SettingsStore().WriteBoolToIniFile(SettingsSection, "UseGermanChords", UseGermanChords);
   if (song.XF_Counter <= 0) return;
   SetXFChordNames(song);
-  // An open chord editor reads the names it holds in the new spelling: left
-  // as they were, its next save would turn an English B into B flat.
-  if (TXFChordsForm* editor = main_.XFChordsForm(); editor != nullptr && editor->isVisible())
-    editor->RefillChordNames();
-  // The lyrics view shows the chord names too.
-  main_.RedrawLyrics();
-  main_.SelectHyphenAtPosition(main_.PlayerTimePosition());
+  main_.ShowRespelledChords();
 }
 
 void TOptionsForm::Btn_CancelClick() { close(); }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/OptionsFormHost.h"
 #include "playback/OutputSwitch.h"
 
 class QCheckBox;
@@ -22,15 +23,13 @@ class QTabWidget;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TOptionsForm final : public QDialog {
   Q_OBJECT
 
  public:
-  TOptionsForm(TMainForm& main, IOutputSwitch* outputs);
+  TOptionsForm(QWidget* parent, IOptionsFormHost& main, IOutputSwitch* outputs);
 
-  // Fills the controls from the main window and shows the window; when it
+  // Fills the controls from the host and shows the window; when it
   // is already open it only comes to the front.
   void Open();
 
@@ -75,7 +74,7 @@ class TOptionsForm final : public QDialog {
   void ApplyChordSpelling();
   std::string Text(const char* english, const char* german) const;
 
-  TMainForm& main_;
+  IOptionsFormHost& main_;
   IOutputSwitch* outputs_;
   bool german_ = false;
   // The synthesizer setting as it stands (the box may differ until OK).

@@ -139,10 +139,10 @@ int main(int argc, char** argv) {
                                                       playerMessages);
   playerControl.Player = player.get();
   // Owned by the window; deleted by hand at exit, before the player goes.
-  auto* transport = new lyrivo::TTransport(window, *player);
+  auto* transport = new lyrivo::TTransport(window.TransportHost(), *player);
 
   // Created last: opens the output and marks start-up as finished.
-  auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window, *player, playerMessages);
+  auto vstiForm = std::make_unique<lyrivo::TVSTiForm>(window.VSTiFormHost(), *player, playerMessages);
   lyrivo::TOutputSwitch outputSwitch(*player, *transport, vstiForm.get(), window.CurrLanguage() == "Deutsch");
   window.SetOutputSwitch(&outputSwitch);
 

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 
-#include "app/ui/MainForm.h"
+#include "app/SettingsStore.h"
 #include "chords/ChordNameChecks.h"
 #include "lyrics/TapTiming.h"
 #include "playback/PositionLabel.h"
@@ -44,28 +44,16 @@ QFrame* MakeLamp(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions options)
-    : QObject(&form),
-      RecordingTiming(form.LyricsView().RecordingTiming),
-      form_(form),
-      player_(player),
-      options_(std::move(options)) {
+TTransport::TTransport(ITransportHost& host, TMidiPlayer& player)
+    : QObject(host.TopPanel().window()),
+      RecordingTiming(host.LyricsView().RecordingTiming),
+      PosSlider(&host.PosSlider()),
+      L_SongPosition(&host.SongPositionLabel()),
+      host_(host),
+      window_(host.TopPanel().window()),
+      player_(player) {
   RecordingTiming = false;
-  if (!options_.EditingText)
-    options_.EditingText = [&form] { return form.EditingText(); };
-  if (!options_.WriteBackTappedTimes) options_.WriteBackTappedTimes = [&form] { form.WriteBackTaps(); };
-  QWidget* panel = form.findChild<QWidget*>(QStringLiteral("PanelTop"));
-  if (!panel) panel = &form;
-  PosSlider = form.findChild<QSlider*>(QStringLiteral("PosSlider"));
-  L_SongPosition = form.findChild<QLabel*>(QStringLiteral("L_SongPosition"));
-  if (!PosSlider) {
-    PosSlider = new QSlider(Qt::Horizontal, panel);
-    PosSlider->setObjectName(QStringLiteral("PosSlider"));
-  }
-  if (!L_SongPosition) {
-    L_SongPosition = new QLabel(QString::fromLatin1(kStartLabel), panel);
-    L_SongPosition->setObjectName(QStringLiteral("L_SongPosition"));
-  }
+  QWidget* panel = &host.TopPanel();
 
   Btn_Play = MakeButton(panel, "Btn_Play", "Play");
   Btn_Stop = MakeButton(panel, "Btn_Stop", "Stop");
@@ -112,8 +100,8 @@ TTransport::TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions o
   // twice.
   qApp->installEventFilter(this);
 
-  form.SetStopBeforeOpening([this] { StopForSongChange(); });
-  form.SetResumeAfterSongChange([this] { Btn_PlayClick(); });
+  host_.SetStopBeforeOpening([this] { StopForSongChange(); });
+  host_.SetResumeAfterSongChange([this] { Btn_PlayClick(); });
   // A lost output stops the player on its own thread; the window follows here.
   player_.SetOutputLostNotifier([this] {
     QMetaObject::invokeMethod(this, [this] { StopForSongChange(); }, Qt::QueuedConnection);
@@ -125,9 +113,9 @@ TTransport::~TTransport() {
   if (qApp) qApp->removeEventFilter(this);
 }
 
-bool TTransport::Loaded() const { return form_.Song().MidiFileLoaded; }
+bool TTransport::Loaded() const { return host_.Song().MidiFileLoaded; }
 bool TTransport::Playing() const { return player_.PlayerState() == stPlaying; }
-bool TTransport::Editing() const { return options_.EditingText && options_.EditingText(); }
+bool TTransport::Editing() const { return host_.EditingText(); }
 
 void TTransport::AttachSlider() {
   if (!onChange_) onChange_ = connect(PosSlider, &QSlider::valueChanged, this, &TTransport::PosSliderChange);
@@ -152,7 +140,7 @@ void TTransport::SetLamp(QFrame* lamp, bool on) {
 }
 
 void TTransport::SetPopupMenu(bool on) {
-  QPlainTextEdit* memo = form_.DisplayMemo();
+  QPlainTextEdit* memo = host_.DisplayMemo();
   if (!memo) return;
   if (on) {
     memo->setContextMenuPolicy(memoMenu_);
@@ -163,13 +151,13 @@ void TTransport::SetPopupMenu(bool on) {
 }
 
 void TTransport::SetTempoItem(bool on) {
-  form_.SetCommandEnabled("MME_Tempo", on);
+  host_.SetCommandEnabled("MME_Tempo", on);
 }
 
 void TTransport::SetSlider(std::int32_t ms) { PosSlider->setValue(ms); }
 
 void TTransport::ShowLabelAt(std::int32_t ms) {
-  const TSongStore& song = form_.Song();
+  const TSongStore& song = host_.Song();
   const auto zone = ZoneAtTime(song, ms);
   if (!zone) return;
   if (const auto at = MeasureBeatAt(song, *zone, ms))
@@ -220,21 +208,21 @@ void TTransport::Btn_StopClick() {
     RecordingTiming = false;
     L_SongPosition->setText(QString::fromLatin1(kStartLabel));
     SetSlider(0);
-    if (!Editing()) form_.SelectHyphenAtPosition(0);
+    if (!Editing()) host_.SelectHyphenAtPosition(0);
   }
 }
 
 void TTransport::Btn_RecClick() {
   if (Editing()) {
-    form_.ShowMessage(form_.CurrLanguage() == "Deutsch" ? "Bitte erst den Bearbeitungsmodus verlassen!"
+    host_.ShowMessage(host_.CurrLanguage() == "Deutsch" ? "Bitte erst den Bearbeitungsmodus verlassen!"
                                                         : "Please exit edit mode first!");
     return;
   }
-  if (!Loaded() || form_.Song().HyphenArrayElements <= 0) return;
-  TLyricsDisplay& view = form_.LyricsView();
+  if (!Loaded() || host_.Song().HyphenArrayElements <= 0) return;
+  TLyricsDisplay& view = host_.LyricsView();
   if (view.CurrentHyphen <= 1) {
     RecordingTiming = false;
-    form_.SelectHyphenAtPosition(0);
+    host_.SelectHyphenAtPosition(0);
     view.CurrentHyphen = 0;
     tapFromTop_ = true;
   }
@@ -251,14 +239,14 @@ void TTransport::Tap() {
   // The player's own clock at the press: the slider and label lag by up to a
   // display tick.
   const std::int32_t t = player_.Position();
-  const TSettings& settings = form_.StartupSettings();
-  const bool german = form_.Song().Settings.UseGermanChords;
+  const TSettings& settings = host_.StartupSettings();
+  const bool german = host_.Song().Settings.UseGermanChords;
   const TTapSettings tap{settings.TitleArtistInText, [&settings, german](const std::string& text) {
                            return IsInfoLine(text, settings.InfoTextArray, settings.InfoTextArrayElm) ||
                                   IsChordLine(text, german);
                          }};
-  const bool goesOn = TapSyllable(form_.Song(), form_.LyricsView(), t, tap, tapFromTop_);
-  form_.ShowCurrentHyphen();
+  const bool goesOn = TapSyllable(host_.Song(), host_.LyricsView(), t, tap, tapFromTop_);
+  host_.ShowCurrentHyphen();
   if (!goesOn && RecordingTiming) Btn_PlayClick();
 }
 
@@ -270,17 +258,17 @@ void TTransport::ShowPaused() {
   RecordingTiming = false;
   SetPopupMenu(true);
   SetTempoItem(true);
-  if (form_.Song().TextChanged && options_.WriteBackTappedTimes) options_.WriteBackTappedTimes();
+  if (host_.Song().TextChanged) host_.WriteBackTaps();
 }
 
 void TTransport::DisplayTimerTimer() {
   if (displayBusy_) return;
   displayBusy_ = true;
   const std::int32_t t = player_.Position();
-  TSongStore& song = form_.Song();
+  TSongStore& song = host_.Song();
   if (t < player_.SongLength.load() || Playing()) {
     if (!RecordingTiming && !Editing() && song.dHyphenArrayElements > 0)
-      form_.SelectHyphenAtPosition(t + kLookAheadMs);
+      host_.SelectHyphenAtPosition(t + kLookAheadMs);
     SetSlider(t);
     if (const auto zone = ZoneAtTime(song, t)) {
       if (const auto at = MeasureBeatAt(song, *zone, t + kLookAheadMs)) {
@@ -301,9 +289,9 @@ void TTransport::DisplayTimerTimer() {
     player_.Stop();
     player_.MoveToPosition(0);
     song.HyphenArrayCounter = 0;
-    form_.SelectHyphenAtPosition(0);
+    host_.SelectHyphenAtPosition(0);
     RecordingTiming = false;
-    if (song.TextChanged && options_.WriteBackTappedTimes) options_.WriteBackTappedTimes();
+    if (song.TextChanged) host_.WriteBackTaps();
     SetLamp(PlayLED, false);
     SetLamp(RecLED, false);
     SetPopupMenu(true);
@@ -348,7 +336,7 @@ void TTransport::TransportTimerTimer() {
   if (PosSlider->maximum() < v) PosSlider->setMaximum(v);
   SetSlider(v);
   player_.MoveToPosition(v);
-  if (form_.Song().HyphenArrayElements > 0) form_.SelectHyphenAtPosition(v);
+  if (host_.Song().HyphenArrayElements > 0) host_.SelectHyphenAtPosition(v);
   ShowLabelAt(v);
   TransportTimer->setInterval(CtrlKeyDown ? 5 : ShiftKeyDown ? 20 : 50);
   transportBusy_ = false;
@@ -386,7 +374,7 @@ void TTransport::PosSliderChange(int value) {
 
 void TTransport::PosSliderTracking(int value) {
   if (!Loaded()) return;
-  if (form_.Song().HyphenArrayElements > 0) form_.SelectHyphenAtPosition(value);
+  if (host_.Song().HyphenArrayElements > 0) host_.SelectHyphenAtPosition(value);
   ShowLabelAt(value);
 }
 
@@ -488,13 +476,13 @@ bool TTransport::eventFilter(QObject* watched, QEvent* event) {
     SetLamp(static_cast<QFrame*>(watched), watched->property("lit").toBool());
   // A modifier released while another window (a dialog, another program)
   // had the keyboard never comes back here as a release.
-  if (watched == &form_ && event->type() == QEvent::WindowDeactivate) {
+  if (watched == window_ && event->type() == QEvent::WindowDeactivate) {
     CtrlKeyDown = false;
     ShiftKeyDown = false;
   }
   if (event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) return false;
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != &form_) return false;
+  if (!widget || widget->window() != window_) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   if (event->type() == QEvent::KeyPress)
     return FormKeyDown(key->key(), key->text(), key->modifiers(), key->isAutoRepeat());

@@ -8,9 +8,9 @@
 #include <QObject>
 
 #include <cstdint>
-#include <functional>
 
 #include "playback/MidiPlayer.h"
+#include "playback/ui/TransportHost.h"
 
 class QFrame;
 class QKeyEvent;
@@ -21,22 +21,12 @@ class QTimer;
 
 namespace lyrivo {
 
-class TMainForm;
-
-struct TTransportOptions {
-  // The lyrics editor is open (keys and highlight pass by); by default the
-  // main window's edit mode.
-  std::function<bool()> EditingText;
-  // Writes tapped syllable times back after a recording.
-  std::function<void()> WriteBackTappedTimes;
-};
-
 class TTransport final : public QObject {
   Q_OBJECT
 
  public:
-  // Adds its controls to the window's top panel and takes over the slider.
-  TTransport(TMainForm& form, TMidiPlayer& player, TTransportOptions options = {});
+  // Adds its controls to the host's top panel and takes over the slider.
+  TTransport(ITransportHost& host, TMidiPlayer& player);
   ~TTransport() override;
 
   // Brings a running playback to rest before the song changes, with the
@@ -102,9 +92,10 @@ class TTransport final : public QObject {
   void SetSlider(std::int32_t ms);
   void Tap();
 
-  TMainForm& form_;
+  ITransportHost& host_;
+  // The top panel's window, whose keys the transport takes.
+  QWidget* window_;
   TMidiPlayer& player_;
-  TTransportOptions options_;
   QMetaObject::Connection onChange_, onTracking_;
   bool displayBusy_ = false;
   bool transportBusy_ = false;

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "app/SettingsStore.h"
-#include "app/ui/MainForm.h"
 #include "playback/ui/VolumeControls.h"
 
 namespace lyrivo {
@@ -29,7 +28,7 @@ TVSTiSettings ReadSettings(const TSettingsStore& ini) {
 // The host's view of the main window.
 class TVSTiForm::Window final : public IVSTiHostWindow {
  public:
-  Window(TMainForm& main, QPointer<TVolumeControls>& volume) : main_(main), volume_(volume), ini_(main.IniFileName()) {}
+  Window(IVSTiFormHost& main, QPointer<TVolumeControls>& volume) : main_(main), volume_(volume), ini_(main.IniFileName()) {}
   void SetMidiDriverReady(bool on) override { main_.SetMidiDriverReady(on); }
   void SetAllFormsCreated(bool on) override { main_.SetAllFormsCreated(on); }
   void SetVolumeLabelVisible(bool on) override {
@@ -42,16 +41,16 @@ class TVSTiForm::Window final : public IVSTiHostWindow {
   const TSettingsStore& Ini() const { return ini_; }
 
  private:
-  TMainForm& main_;
+  IVSTiFormHost& main_;
   QPointer<TVolumeControls>& volume_;
   TSettingsStore ini_;
 };
 
-TVSTiForm::TVSTiForm(TMainForm& mainForm, TMidiPlayer& player, TMessageQueue& messages, TVSTiHostOptions options)
+TVSTiForm::TVSTiForm(IVSTiFormHost& mainForm, TMidiPlayer& player, TMessageQueue& messages, TVSTiHostOptions options)
     : QWidget(nullptr), window_(std::make_unique<Window>(mainForm, volume_)) {
   setObjectName(QStringLiteral("VSTiForm"));
   const TVSTiSettings settings = ReadSettings(window_->Ini());
-  volume_ = InstallVolumeControls(mainForm, mainForm.IniFileName(), settings.VolumeValue);
+  volume_ = InstallVolumeControls(mainForm.TopPanel(), mainForm.IniFileName(), settings.VolumeValue);
   setupTimer_ = new QTimer(this);
   setupTimer_->setSingleShot(true);
   setupTimer_->setInterval(kSetupDelayMs);

@@ -11,20 +11,18 @@
 #include <memory>
 
 #include "playback/VSTiHost.h"
+#include "playback/ui/VSTiFormHost.h"
 #include "playback/ui/VolumeControls.h"
 
 class QTimer;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TVSTiForm final : public QWidget {
   Q_OBJECT
 
  public:
-  TVSTiForm(TMainForm& mainForm, TMidiPlayer& player, TMessageQueue& messages,
-            TVSTiHostOptions options = {});
+  TVSTiForm(IVSTiFormHost& mainForm, TMidiPlayer& player, TMessageQueue& messages, TVSTiHostOptions options = {});
   ~TVSTiForm() override;
 
   TVSTiHost& Host() { return *host_; }

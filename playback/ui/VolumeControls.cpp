@@ -70,12 +70,10 @@ bool TVolumeControls::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-TVolumeControls* InstallVolumeControls(QWidget& mainWindow, const std::string& iniFileName,
-                                       std::int32_t volumeValue) {
-  auto* top = mainWindow.findChild<QWidget*>(QStringLiteral("PanelTop"));
-  if (!top || !top->layout()) return nullptr;
-  auto* controls = new TVolumeControls(top, iniFileName, volumeValue);
-  top->layout()->addWidget(controls);
+TVolumeControls* InstallVolumeControls(QWidget& panel, const std::string& iniFileName, std::int32_t volumeValue) {
+  if (!panel.layout()) return nullptr;
+  auto* controls = new TVolumeControls(&panel, iniFileName, volumeValue);
+  panel.layout()->addWidget(controls);
   return controls;
 }
 

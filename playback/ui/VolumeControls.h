@@ -47,9 +47,8 @@ class TVolumeControls final : public QWidget {
   QSlider* slider_ = nullptr;
 };
 
-// Puts the controls at the end of the window's "PanelTop"; null when the
-// window has no such panel.
-TVolumeControls* InstallVolumeControls(QWidget& mainWindow, const std::string& iniFileName,
-                                       std::int32_t volumeValue);
+// Puts the controls at the end of the panel's row; null when the panel has
+// no layout.
+TVolumeControls* InstallVolumeControls(QWidget& panel, const std::string& iniFileName, std::int32_t volumeValue);
 
 }  // namespace lyrivo

@@ -62,7 +62,7 @@ class Appearance : public ::testing::Test {
   void AddTransport() {
     dest.names = {"Synth"};
     player = std::make_unique<TMidiPlayer>(window->Song(), clock, dest, queue, false);
-    transport = std::make_unique<TTransport>(*window, *player);
+    transport = std::make_unique<TTransport>(window->TransportHost(), *player);
     window->SetScale();
   }
   QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
@@ -157,7 +157,7 @@ TEST_F(Appearance, AStoredScaleSizesTheWindowBeforeItIsShown) {
   Make("ScaleIndex=3\n");
   dest.names = {"Synth"};
   player = std::make_unique<TMidiPlayer>(window->Song(), clock, dest, queue, false);
-  transport = std::make_unique<TTransport>(*window, *player);
+  transport = std::make_unique<TTransport>(window->TransportHost(), *player);
   // No event loop in between: the window must already have its scaled size
   // when its native window is made, not grow once it is on the screen.
   window->show();

@@ -197,7 +197,6 @@ TEST_P(ImportWindow, WindowAndAnalysis) {
   EXPECT_FALSE(window->MenuAction(QStringLiteral("MMXFC_Insert"))->isEnabled());
 
   LoadSong();
-  window->SetStopBeforeOpening(nullptr);
   player.IsPlaying = true;
   window->MMXFC_InsertClick();
   EXPECT_EQ(player.Stops, 0) << "the analysis only reads the song";

@@ -32,6 +32,7 @@
 #include "playback/ui/OutputSwitch.h"
 #include "playback/ui/Transport.h"
 #include "playback/ui/VSTiForm.h"
+#include "song/SongHooks.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
 #include "support/WindowDoubles.h"
@@ -97,25 +98,73 @@ std::map<std::string, std::string> IniLines(const fs::path& file) {
   return keys;
 }
 
+// The main window as the settings window sees it, without a song: the
+// settings and the song's settings read from the settings file as at
+// start-up, messages into `boxes`.
+class FakeSettingsHost final : public IOptionsFormHost {
+ public:
+  FakeSettingsHost(const std::string& iniFile, const std::string& language, test::RecordingBoxes& boxes)
+      : store_(iniFile), settings_(store_.ReadStartupSettings(language, "/docs/")), boxes_(boxes) {
+    language_ = settings_.Lang.rfind("de", 0) == 0 ? "Deutsch" : "Englisch";
+    song_.Settings.CopyrightString = settings_.CopyrightString;
+    song_.Settings.MelodyChannel = settings_.MelodyChannel;
+    song_.Settings.PlaybackSpeed = settings_.PlaybackSpeed;
+    song_.Settings.UseGermanChords = settings_.UseGermanChords;
+  }
+  const std::string& CurrLanguage() const override { return language_; }
+  TSongStore& Song() override { return song_; }
+  TSettings& CurrentSettings() override { return settings_; }
+  const TSettingsStore& SettingsStore() const override { return store_; }
+  void ShowMessage(const std::string& text) override { boxes_.Information(nullptr, text); }
+  ISongHooks& SongHooks() override { return hooks_; }
+  std::int32_t SongLength() const override { return 0; }
+  void StopForSongChange() override {}
+  void ShowRespelledChords() override {}
+
+ private:
+  TSettingsStore store_;
+  TSettings settings_;
+  test::RecordingBoxes& boxes_;
+  std::string language_;
+  TSongStore song_;
+  TNullSongHooks hooks_;
+};
+
 class SettingsWindow : public ::testing::Test {
  protected:
-  ~SettingsWindow() override { window.reset(); }
+  ~SettingsWindow() override {
+    alone.reset();
+    window.reset();
+  }
   fs::path IniFile() const { return dir.Path() / "Documents" / "Lyrivo 3" / "Settings.ini"; }
   TSettingsStore Ini() const { return TSettingsStore(IniFile().string()); }
 
-  TMainForm& Make(const std::string& ini = "", const std::string& language = "en-US",
-                  IOutputSwitch* outputs = nullptr) {
+  // The main window, whose Settings item opens the settings window.
+  TMainForm& Make(const std::string& ini = "") {
     dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
-    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), language);
+    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), "en-US");
     options.Messages = &boxes;
     options.Player = &player;
     window = std::make_unique<TMainForm>(options);
-    window->SetOutputSwitch(outputs != nullptr ? outputs : &outputs_);
+    window->SetOutputSwitch(&outputs_);
     return *window;
   }
+  // The settings window alone, over a stand-in for the main window.
+  FakeSettingsHost& MakeOverHost(const std::string& ini = "", const std::string& language = "en-US") {
+    alone.reset();
+    dir.Write("Documents/Lyrivo 3/Settings.ini", "[Settings]\n" + ini);
+    host = std::make_unique<FakeSettingsHost>(IniFile().string(), language, boxes);
+    alone = std::make_unique<TOptionsForm>(nullptr, *host, &outputs_);
+    return *host;
+  }
   TOptionsForm& Open() {
-    window->MenuAction(QStringLiteral("MMS_Settings"))->trigger();
-    TOptionsForm* form = window->OptionsForm();
+    TOptionsForm* form = alone.get();
+    if (window) {
+      window->MenuAction(QStringLiteral("MMS_Settings"))->trigger();
+      form = window->findChild<TOptionsForm*>();
+    } else if (form != nullptr) {
+      form->Open();
+    }
     EXPECT_NE(form, nullptr);
     EXPECT_TRUE(form->isVisible());
     return *form;
@@ -126,6 +175,8 @@ class SettingsWindow : public ::testing::Test {
   ScriptedPlayer player;
   ScriptedOutputs outputs_;
   std::unique_ptr<TMainForm> window;
+  std::unique_ptr<FakeSettingsHost> host;
+  std::unique_ptr<TOptionsForm> alone;
 };
 
 TEST_F(SettingsWindow, ReopeningKeepsUnsavedChoicesAndCancelWritesNothing) {
@@ -152,7 +203,7 @@ TEST_F(SettingsWindow, ReopeningKeepsUnsavedChoicesAndCancelWritesNothing) {
 }
 
 TEST_F(SettingsWindow, OkWritesExactlyTheChangedKeys) {
-  Make("MelodyChannel=2\nQuantizeFactor=1\nMP11Chords=0\n");
+  MakeOverHost("MelodyChannel=2\nQuantizeFactor=1\nMP11Chords=0\n");
   outputs_.List = {{"Synth A", false}};
   auto before = IniLines(IniFile());
   TOptionsForm& form = Open();
@@ -167,7 +218,7 @@ TEST_F(SettingsWindow, OkWritesExactlyTheChangedKeys) {
   before["QuantizeFactor"] = "3";
   before["MP11Chords"] = "1";
   EXPECT_EQ(IniLines(IniFile()), before);
-  EXPECT_EQ(window->CurrentSettings().QuantizeFactor, 3);
+  EXPECT_EQ(host->CurrentSettings().QuantizeFactor, 3);
   Open();
   EXPECT_EQ(form.CB_QuantizeFactor->currentIndex(), 3);
   EXPECT_TRUE(form.CB_MP11Chords->isChecked());
@@ -187,8 +238,7 @@ TEST_F(SettingsWindow, CopyrightTextGetsOneSpaceAndNoLineBreaks) {
       {"", "line\none\r\ttwo", "line one  two "},
   };
   for (const Case& c : cases) {
-    window.reset();
-    Make(std::string("CopyrightString=") + c.stored + "\n");
+    MakeOverHost(std::string("CopyrightString=") + c.stored + "\n");
     TOptionsForm& form = Open();
     form.E_CopyrightString->setText(QString::fromUtf8(c.typed));
     form.Btn_Close->click();
@@ -197,26 +247,26 @@ TEST_F(SettingsWindow, CopyrightTextGetsOneSpaceAndNoLineBreaks) {
       EXPECT_EQ(keys.at("CopyrightString"), c.stored) << c.typed;
     } else {
       EXPECT_EQ(keys.at("CopyrightString"), c.written) << c.typed;
-      EXPECT_EQ(window->Song().Settings.CopyrightString, c.written) << c.typed;
+      EXPECT_EQ(host->Song().Settings.CopyrightString, c.written) << c.typed;
     }
   }
 }
 
 TEST_F(SettingsWindow, MelodyEntriesNameTheirChannel) {
-  Make();
+  MakeOverHost();
   TOptionsForm& form = Open();
   ASSERT_EQ(form.CB_MelodyChannel->count(), 16);
   for (int i = 0; i < 16; ++i) {
     EXPECT_EQ(form.CB_MelodyChannel->itemText(i), QString::number(i + 1));
     Open();
     form.CB_MelodyChannel->setCurrentIndex(i);
-    window->Song().UpdateMelodyTrack = false;
+    host->Song().UpdateMelodyTrack = false;
     form.Btn_Close->click();
     if (i != 0) {
       EXPECT_EQ(Ini().ReadIntegerFromIniFile(SettingsSection, "MelodyChannel", -1), i);
-      EXPECT_TRUE(window->Song().UpdateMelodyTrack);
+      EXPECT_TRUE(host->Song().UpdateMelodyTrack);
     }
-    EXPECT_EQ(window->Song().Settings.MelodyChannel, i);
+    EXPECT_EQ(host->Song().Settings.MelodyChannel, i);
     Open();
     EXPECT_EQ(form.CB_MelodyChannel->currentIndex(), i);
     form.Btn_Cancel->click();
@@ -243,7 +293,7 @@ TEST_F(SettingsWindow, LanguageBoxWritesOnlyAChangeAndAnnouncesTheRestart) {
 }
 
 TEST_F(SettingsWindow, GermanTextsAndNoPort) {
-  Make("", "de-DE");
+  MakeOverHost("", "de-DE");
   TOptionsForm& form = Open();
   EXPECT_EQ(form.windowTitle(), "Einstellungen");
   ASSERT_EQ(form.CB_MidiOutput->count(), 1);
@@ -254,8 +304,7 @@ TEST_F(SettingsWindow, GermanTextsAndNoPort) {
   form.CB_VSTiEnabled->setChecked(false);
   EXPECT_EQ(boxes.Shown.back(), "Beim nächsten Start wird der Software-Synthesizer nicht mehr verwendet.");
 
-  window.reset();
-  Make();
+  MakeOverHost();
   TOptionsForm& english = Open();
   EXPECT_EQ(english.windowTitle(), " Options");
   EXPECT_EQ(english.CB_MidiOutput->itemText(0), "no MIDI port");
@@ -263,7 +312,7 @@ TEST_F(SettingsWindow, GermanTextsAndNoPort) {
 }
 
 TEST_F(SettingsWindow, OpeningSelectsTheOutputInUseNotTheRememberedName) {
-  Make("MidiOutputDeviceName=Synth A\n");
+  MakeOverHost("MidiOutputDeviceName=Synth A\n");
   outputs_.List = {{"Synth A", false}, {"Synth B", false}, {"VSTi - FluidSynth GM", true}};
   outputs_.InUse = 2;
   TOptionsForm& form = Open();
@@ -372,7 +421,7 @@ TEST_F(SettingsWindow, SlowerSpeedKeepsThePlayerAtItsTimeAndPausesFirst) {
     Make();
     window->OpenFile(kKaraoke);
     ASSERT_TRUE(window->Song().MidiFileLoaded);
-    const std::int32_t length100 = window->SongLength();
+    const std::int32_t length100 = player.Length;
     const std::int32_t t = 5000;
     player.At = t;
     player.IsPlaying = playing;
@@ -381,7 +430,7 @@ TEST_F(SettingsWindow, SlowerSpeedKeepsThePlayerAtItsTimeAndPausesFirst) {
     form.CB_PlaybackSpeed->setCurrentIndex(3);
     form.Btn_Close->click();
     EXPECT_EQ(Ini().ReadIntegerFromIniFile(SettingsSection, "PlaybackSpeed", -1), 3);
-    EXPECT_GT(window->SongLength(), length100 * 14 / 10);
+    EXPECT_GT(player.Length, length100 * 14 / 10);
     ASSERT_FALSE(player.Calls.empty());
     if (playing) {
       EXPECT_EQ(player.Calls.front(), "stop");
@@ -393,7 +442,7 @@ TEST_F(SettingsWindow, SlowerSpeedKeepsThePlayerAtItsTimeAndPausesFirst) {
     EXPECT_NE(window->findChild<QLabel*>(QStringLiteral("L_SongPosition"))->text(), "1:01");
   }
   // Back to 100 % from past the shorter song's end: the start.
-  player.At = window->SongLength() - 10;
+  player.At = player.Length - 10;
   TOptionsForm& form = Open();
   form.CB_PlaybackSpeed->setCurrentIndex(0);
   form.Btn_Close->click();
@@ -450,12 +499,12 @@ class SettingsOutputs : public ::testing::Test {
     window = std::make_unique<TMainForm>(options);
     player = std::make_unique<TMidiPlayer>(window->Song(), clock, ports, queue, false);
     control.Player = player.get();
-    transport = std::make_unique<TTransport>(*window, *player);
+    transport = std::make_unique<TTransport>(window->TransportHost(), *player);
     if (withSynth) {
       TVSTiHostOptions host;
       host.ListSystemDevices = false;
       host.ListNoSoundDevice = true;
-      vsti = std::make_unique<TVSTiForm>(*window, *player, queue, host);
+      vsti = std::make_unique<TVSTiForm>(window->VSTiFormHost(), *player, queue, host);
     } else {
       player->OpenMidiOutput(0);
       window->SetAllFormsCreated(true);
@@ -466,7 +515,7 @@ class SettingsOutputs : public ::testing::Test {
   }
   TOptionsForm& Open() {
     window->MenuAction(QStringLiteral("MMS_Settings"))->trigger();
-    return *window->OptionsForm();
+    return *window->findChild<TOptionsForm*>();
   }
   void Choose(QComboBox* box, int index) {
     box->setCurrentIndex(index);

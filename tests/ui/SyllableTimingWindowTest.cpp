@@ -63,7 +63,7 @@ class TimingWindow : public ::testing::Test {
     player = std::make_unique<TMidiPlayer>(form->Song(), clock, dest, queue, false);
     control.Player = player.get();
     player->OpenMidiOutput(0);
-    transport = std::make_unique<TTransport>(*form, *player);
+    transport = std::make_unique<TTransport>(form->TransportHost(), *player);
   }
   void Open(const std::string& source, const std::string& name = "song.mid") {
     if (!form) Make();
@@ -106,12 +106,12 @@ class TimingWindow : public ::testing::Test {
     return out;
   }
   const THyphens& Current() {
-    return Song().dHyphenArray[static_cast<std::size_t>(form->LyricsView().CurrentHyphen)];
+    return Song().dHyphenArray[static_cast<std::size_t>(form->LyricsDisplay().CurrentHyphen)];
   }
   // The syllable a tap gave its time: the current entry, or the one before
   // a line break the tap took along.
   const THyphens& Tapped() {
-    std::int32_t k = form->LyricsView().CurrentHyphen;
+    std::int32_t k = form->LyricsDisplay().CurrentHyphen;
     if (Song().dHyphenArray[static_cast<std::size_t>(k)].Text == "\r" && k > 0) --k;
     return Song().dHyphenArray[static_cast<std::size_t>(k)];
   }
@@ -168,10 +168,10 @@ TEST_F(TimingWindow, RecPlaysWithBothLampsFromTheButtonAndItsKeys) {
     EXPECT_TRUE(Lit(transport->PlayLED));
     EXPECT_TRUE(Lit(transport->RecLED));
     EXPECT_TRUE(transport->RecordingTiming);
-    EXPECT_TRUE(form->LyricsView().RecordingTiming) << "one state with the view";
+    EXPECT_TRUE(form->LyricsDisplay().RecordingTiming) << "one state with the view";
     EXPECT_EQ(form->DisplayMemo()->contextMenuPolicy(), Qt::NoContextMenu);
     transport->Btn_StopClick();
-    EXPECT_FALSE(form->LyricsView().RecordingTiming);
+    EXPECT_FALSE(form->LyricsDisplay().RecordingTiming);
     EXPECT_FALSE(Lit(transport->RecLED));
     transport->Btn_StopClick();
   }
@@ -270,11 +270,11 @@ TEST_F(TimingWindow, EachTapOnALongSongMovesOneSyllableOn) {
   transport->Btn_Rec->click();
   Run(2000);
   Space();
-  std::int32_t last = form->LyricsView().CurrentHyphen;
+  std::int32_t last = form->LyricsDisplay().CurrentHyphen;
   for (int tap = 0; tap < 40 && transport->RecordingTiming; ++tap) {
     Run(100);
     Space();
-    const std::int32_t now = form->LyricsView().CurrentHyphen;
+    const std::int32_t now = form->LyricsDisplay().CurrentHyphen;
     ASSERT_GT(now, last);
     // Between the last syllable and this one lie only line breaks.
     std::int32_t sung = 0;

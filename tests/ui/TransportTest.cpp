@@ -91,7 +91,7 @@ class TransportTest : public ::testing::Test {
     control.Player = player.get();
     player->SetSongLength(kLength);
     player->OpenMidiOutput(0);
-    transport = std::make_unique<TTransport>(*form, *player);
+    transport = std::make_unique<TTransport>(form->TransportHost(), *player);
     form->SetPosSlider(0, kLength);
   }
   ~TransportTest() override {

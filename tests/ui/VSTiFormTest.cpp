@@ -52,7 +52,7 @@ class VSTiFormTest : public ::testing::Test {
     TVSTiHostOptions host;
     host.ListSystemDevices = false;
     host.ListNoSoundDevice = true;
-    vsti = std::make_unique<TVSTiForm>(*form, *player, queue, host);
+    vsti = std::make_unique<TVSTiForm>(form->VSTiFormHost(), *player, queue, host);
   }
   ~VSTiFormTest() override {
     vsti.reset();
