@@ -39,6 +39,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <string_view>
+#include <utility>
 
 #include "app/ui/EditTempoForm.h"
 #include "ui/MemoText.h"
@@ -67,81 +70,18 @@ namespace lyrivo {
 namespace {
 
 constexpr const char* kTitle = "Lyrivo 3";
-constexpr const char* kWantedProperty = "lyrivoWanted";
 
-// One menu item: object name, German design text, English text (empty keeps
-// the German one), shortcut.
+// One menu item: the window's member that holds it, object name, German
+// design text, English text (empty keeps the German one), shortcut and the
+// handler (none: connected apart).
 struct TMenuItem {
+  QAction* TMainForm::*Member;
   const char* Name;
   const char* German;
   const char* English;
   const char* Shortcut;
+  void (TMainForm::*Click)();
 };
-
-const TMenuItem kSystemItems[] = {
-    {"MMS_About", "über Lyrivo 3", "about Lyrivo 3", ""},
-    {"MMS_Settings", "Einstellungen", "Settings", "Ctrl+,"},
-};
-
-const TMenuItem kTextItems[] = {
-    {"MMT_LoadTXT", "TXT laden", "Load TXT", "Ctrl+L"},
-    {"MMT_LoadRTF", "RTF laden", "Load RTF", "Ctrl+Shift+L"},
-    {"MMT_Save", "Speichern", "Save", ""},
-    {"MMT_SaveAs", "Speichern unter", "Save as ...", ""},
-    {"MMT_Edit", "Bearbeiten", "Edit", "Ctrl+E"},
-    {"MMT_EditMTC", "Bearbeiten mit MTC", "Edit with MTC", "Ctrl+Shift+E"},
-    {"MMT_ExtractPunctuation", "Satzzeichen entfernen", "Remove punctuation", "Ctrl+J"},
-    {"MMT_HideNote", "Note verstecken", "Hide note", ""},
-    {"MMT_UndoHideNote", "Rückgängig - Note verstecken", "Undo - Hide note", ""},
-    {"MMT_AssignHyphens", "Silben mit Lyrics verknüpfen", "Assign hyphens to notes", ""},
-    {"MMT_Quantize", "Lyrics-Zeiten quantisieren", "Quantize lyrics", ""},
-    {"MMT_UndoQuantize", "Rückgängig - Lyrics-Zeiten quantisieren", "Undo - Quantize lyrics", ""},
-    {"MMT_Move", "Lyrics zeitlich verschieben", "Move lyrics", "Ctrl+M"},
-    {"MMT_Delete", "Lyrics löschen", "Delete lyrics", "Ctrl+D"},
-};
-
-const TMenuItem kEditItems[] = {
-    {"MME_Tempo", "Tempo", "Tempo", "Ctrl+P"},
-    {"MME_Transpose", "Transponieren", "Transpose", "Ctrl+T"},
-};
-
-const TMenuItem kPopupItems[] = {
-    {"PMT_Edit", "Bearbeiten", "Edit", ""},
-    {"PMT_EditMTC", "Bearbeiten mit MTC", "Edit with MTC", ""},
-    {"PMT_HideNote", "Note verstecken", "Hide note", ""},
-    {"PMT_UndoHideNote", "Rückgängig - Note verstecken", "Undo - Hide note", ""},
-    {"PMT_AssignHyphens", "Silben mit Noten verknüpfen", "Assign hyphens to notes", ""},
-};
-
-// Menus and items with an English text, for the language switch.
-const TMenuItem kEnglishTexts[] = {
-    {"MM_File", "Ablage", "File", ""},
-    {"MMF_OpenFile", "Öffnen", "Open", ""},
-    {"MMF_History", "Zuletzt geöffnet", "File history", ""},
-    {"MMF_Save", "Speichern", "Save", ""},
-    {"MMF_SaveAs", "Speichern unter", "Save as", ""},
-    {"MMF_Multi", "Öffnen und gleich speichern", "Multi mode", ""},
-    {"MMS_Exit", "Lyrivo 3 beenden", "Quit Lyrivo 3", ""},
-    {"MM_Edit", "Bearbeiten", "Edit", ""},
-    {"MM_XFChords", "XF Akkorde", "XF Chords", ""},
-    {"MMXFC_Edit", "Bearbeiten", "Edit", ""},
-    {"MMXFC_EditMTC", "Bearbeiten mit MTC", "Edit with MTC", ""},
-    {"MMXFC_Convert", "Umwandeln b/#", "Convert b/#", ""},
-    {"MMXFC_Insert", "Erkennen und Einfügen", "Recognize and insert chords", ""},
-    {"MMXFC_Show", "Akkorde im Hauptfenster zeigen", "Show chords in main window", ""},
-    {"MM_Help", "Hilfe", "Help", ""},
-    {"MMH_Manual", "Bedienungsanleitung", "Operating manual", ""},
-    {"MMH_CheckUpdates", "nach Updates suchen", "Check for updates", ""},
-};
-
-// The Scale items, by their index (the stored ScaleIndex).
-const char* const kScaleItems[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150",
-                                   "MMS_StyleScale200"};
-
-const char* const kLyricsCommands[] = {
-    "MMT_AssignHyphens", "MMT_Delete", "MMT_Edit",     "MMT_EditMTC",      "MMT_ExtractPunctuation",
-    "MMT_HideNote",      "MMT_Move",   "MMT_Quantize", "MMT_Save",         "MMT_SaveAs",
-    "PMT_AssignHyphens", "PMT_Edit",   "PMT_EditMTC",  "PMT_HideNote"};
 
 std::string FolderOf(const std::string& path) {
   const auto slash = path.rfind('/');
@@ -165,16 +105,13 @@ QString MenuCaption(const std::string& path) {
   return QString::fromStdString(path).replace(QChar('&'), QStringLiteral("&&"));
 }
 
-void AddItems(QMenu* menu, const TMenuItem* begin, const TMenuItem* end) {
-  for (const TMenuItem* item = begin; item != end; ++item) {
-    QAction* action = menu->addAction(Q(item->German));
-    action->setObjectName(Q(item->Name));
-    if (*item->Shortcut != '\0') action->setShortcut(QKeySequence(Q(item->Shortcut)));
-  }
+QString Caption(bool german, const char* germanText, const char* english) {
+  return Q(german || *english == '\0' ? germanText : english);
 }
 
-QMenu* AddMenu(QMenuBar* bar, const char* name, const char* text) {
-  QMenu* menu = bar->addMenu(Q(text));
+template <class TParent>
+QMenu* AddMenu(TParent* parent, const char* name, const QString& text) {
+  QMenu* menu = parent->addMenu(text);
   menu->setObjectName(Q(name));
   menu->menuAction()->setObjectName(Q(name));
   return menu;
@@ -190,13 +127,6 @@ void InstallGermanQtTexts(QObject* owner) {
   } else {
     delete texts;
   }
-}
-
-QMenu* AddSubMenu(QMenu* parent, const char* name, const char* text) {
-  QMenu* menu = parent->addMenu(Q(text));
-  menu->setObjectName(Q(name));
-  menu->menuAction()->setObjectName(Q(name));
-  return menu;
 }
 
 }  // namespace
@@ -227,7 +157,6 @@ void TMainForm::FormCreate() {
   setAcceptDrops(true);
   setMinimumSize(580, 300);
   BuildLayout();
-  BuildMenus();
 
   // Folders and the settings file.
   if (!options_.VersionRoot.empty()) versionRoot_ = options_.VersionRoot;
@@ -271,21 +200,21 @@ void TMainForm::FormCreate() {
   song_.Settings.PrevCommandMode = stored_.PrevCommandMode;
   song_.Settings.UseGermanChords = stored_.UseGermanChords;
 
-  editingText_ = false;
-  view_.LyricsSpotLine = 4;
-  MenuAction(QStringLiteral("MMXFC_Show"))->setChecked(stored_.ShowXFChords);
-
-  resize(stored_.MainFormWidth, stored_.MainFormHeight);
-  move(stored_.MainFormLeft, stored_.MainFormTop);
-
-  // Only a code that starts with "de" as written selects German.
+  // Only a code that starts with "de" as written selects German; the menus
+  // are made in the language.
   if (stored_.Lang.rfind("de", 0) == 0) {
     song_.Settings.CurrLanguage = "Deutsch";
     InstallGermanQtTexts(this);
   } else {
     song_.Settings.CurrLanguage = "Englisch";
-    SetEnglishTexts();
   }
+  BuildMenus();
+
+  view_.LyricsSpotLine = 4;
+  commands_.ShowXFChords = stored_.ShowXFChords;
+
+  resize(stored_.MainFormWidth, stored_.MainFormHeight);
+  move(stored_.MainFormLeft, stored_.MainFormTop);
 
   // Drop entries whose files are gone; the list is written again on the next open.
   lastMidifilesList_.erase(std::remove_if(lastMidifilesList_.begin(), lastMidifilesList_.end(),
@@ -301,8 +230,8 @@ void TMainForm::FormCreate() {
   displayMemo_->setFont(font);
 
   // The stored look; an index of no item counts as the default "Dark".
-  MarkStyle(StyleItemFor(stored_.StyleIndex).StyleIndex);
-  ScaleIndex_ = stored_.ScaleIndex;
+  MarkStyle(stored_.StyleIndex);
+  commands_.ScaleIndex = stored_.ScaleIndex;
   // Once the event loop runs, so that the controls other windows add to this
   // one at start-up are scaled from their 100 % sizes too.
   QTimer::singleShot(0, this, &TMainForm::SetScale);
@@ -317,7 +246,10 @@ void TMainForm::FormCreate() {
   xfInfoForm_ = new TXFInfoForm(this, german, [this] { return TodayText(); }, [this] { SongEdited(); });
   TEditTempoForm::THost tempoHost;
   tempoHost.StopPlayer = [this] { StopForSongChange(); };
-  tempoHost.SetTransposeEnabled = [this](bool on) { SetCommandEnabled("MME_Transpose", on); };
+  tempoHost.SetTransposeEnabled = [this](bool on) {
+    commands_.TempoWindowOpen = !on;
+    UpdateCommands();
+  };
   tempoHost.OffsetApplied = [this] {
     view_.CurrentHyphen = 0;
     SongEdited();
@@ -327,6 +259,7 @@ void TMainForm::FormCreate() {
   importChords_ = new TImportChordsForm(static_cast<IChordWindowsHost&>(*this), this);
   transposeForm_ = new TEditTransposeForm(static_cast<ITransposeHost&>(*this), this);
   xfChordsForm_ = new TXFChordsForm(static_cast<IChordWindowsHost&>(*this), this);
+  UpdateCommands();
 }
 
 std::string TMainForm::TodayText() const {
@@ -412,24 +345,29 @@ void TMainForm::BuildLayout() {
 }
 
 void TMainForm::BuildMenus() {
+  const bool german = song_.Settings.German();
+  const auto add = [this, german](QMenu* menu, std::initializer_list<TMenuItem> items) {
+    for (const TMenuItem& item : items) {
+      QAction* action = menu->addAction(Caption(german, item.German, item.English));
+      action->setObjectName(Q(item.Name));
+      if (*item.Shortcut != '\0') action->setShortcut(QKeySequence(Q(item.Shortcut)));
+      this->*item.Member = action;
+      if (item.Click != nullptr) connect(action, &QAction::triggered, this, item.Click);
+    }
+  };
   QMenuBar* bar = menuBar();
 
-  QMenu* system = AddMenu(bar, "MM_System", kTitle);
-  AddItems(system, std::begin(kSystemItems), std::end(kSystemItems));
+  QMenu* system = AddMenu(bar, "MM_System", Q(kTitle));
+  add(system, {{&TMainForm::MMS_About, "MMS_About", "über Lyrivo 3", "about Lyrivo 3", "", &TMainForm::MMS_AboutClick},
+               {&TMainForm::MMS_Settings, "MMS_Settings", "Einstellungen", "Settings", "Ctrl+,",
+                &TMainForm::MMS_SettingsClick}});
   QAction* sep = system->addSeparator();
   sep->setObjectName(QStringLiteral("MMS_Sep3"));
   sep->setVisible(false);
-  QAction* exitItem = system->addAction(Q("Lyrivo 3 beenden"));
-  exitItem->setObjectName(QStringLiteral("MMS_Exit"));
-  exitItem->setVisible(false);
-  connect(exitItem, &QAction::triggered, this, &QWidget::close);
 
-  QMenu* file = AddMenu(bar, "MM_File", "Ablage");
-  QAction* open = file->addAction(Q("Öffnen"));
-  open->setObjectName(QStringLiteral("MMF_OpenFile"));
-  open->setShortcut(QKeySequence(QStringLiteral("Ctrl+O")));
-  connect(open, &QAction::triggered, this, &TMainForm::MMF_OpenFileClick);
-  history_ = AddSubMenu(file, "MMF_History", "Zuletzt geöffnet");
+  QMenu* file = AddMenu(bar, "MM_File", Caption(german, "Ablage", "File"));
+  add(file, {{&TMainForm::MMF_OpenFile, "MMF_OpenFile", "Öffnen", "Open", "Ctrl+O", &TMainForm::MMF_OpenFileClick}});
+  history_ = AddMenu(file, "MMF_History", Caption(german, "Zuletzt geöffnet", "File history"));
   for (int tag = 0; tag < 9; ++tag) {
     QAction* item = history_->addAction(QString());
     item->setObjectName(QStringLiteral("MMF_Midifile%1").arg(tag + 1));
@@ -437,106 +375,86 @@ void TMainForm::BuildMenus() {
     connect(item, &QAction::triggered, this, [this, tag] { MMF_Midifile1Click(tag); });
     midifileItems_.push_back(item);
   }
-  QAction* save = file->addAction(Q("Speichern"));
-  save->setObjectName(QStringLiteral("MMF_Save"));
-  save->setShortcut(QKeySequence(QStringLiteral("Ctrl+S")));
-  connect(save, &QAction::triggered, this, &TMainForm::MMF_SaveClick);
-  QAction* saveAs = file->addAction(Q("Speichern unter"));
-  saveAs->setObjectName(QStringLiteral("MMF_SaveAs"));
-  saveAs->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")));
-  connect(saveAs, &QAction::triggered, this, &TMainForm::MMF_SaveAsClick);
-  QAction* multi = file->addAction(Q("Öffnen und gleich speichern"));
-  multi->setObjectName(QStringLiteral("MMF_Multi"));
-  connect(multi, &QAction::triggered, this, &TMainForm::MMF_MultiClick);
+  add(file, {{&TMainForm::MMF_Save, "MMF_Save", "Speichern", "Save", "Ctrl+S", &TMainForm::MMF_SaveClick},
+             {&TMainForm::MMF_SaveAs, "MMF_SaveAs", "Speichern unter", "Save as", "Ctrl+Shift+S",
+              &TMainForm::MMF_SaveAsClick},
+             {&TMainForm::MMF_Multi, "MMF_Multi", "Öffnen und gleich speichern", "Multi mode", "",
+              &TMainForm::MMF_MultiClick}});
   // No application menu quits here: Exit stands in the File menu.
   file->addSeparator();
-  system->removeAction(exitItem);
-  file->addAction(exitItem);
-  exitItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
-  exitItem->setVisible(true);
+  add(file, {{&TMainForm::MMS_Exit, "MMS_Exit", "Lyrivo 3 beenden", "Quit Lyrivo 3", "Ctrl+Q", nullptr}});
+  connect(MMS_Exit, &QAction::triggered, this, &QWidget::close);
 
-  QMenu* text = AddMenu(bar, "MM_Text", "Text");
-  AddItems(text, std::begin(kTextItems), std::end(kTextItems));
-  QMenu* edit = AddMenu(bar, "MM_Edit", "Bearbeiten");
-  AddItems(edit, std::begin(kEditItems), std::end(kEditItems));
+  MM_Text = AddMenu(bar, "MM_Text", Q("Text"));
+  add(MM_Text,
+      {{&TMainForm::MMT_LoadTXT, "MMT_LoadTXT", "TXT laden", "Load TXT", "Ctrl+L", nullptr},
+       {&TMainForm::MMT_LoadRTF, "MMT_LoadRTF", "RTF laden", "Load RTF", "Ctrl+Shift+L", nullptr},
+       {&TMainForm::MMT_Save, "MMT_Save", "Speichern", "Save", "", &TMainForm::MMT_SaveTextClick},
+       {&TMainForm::MMT_SaveAs, "MMT_SaveAs", "Speichern unter", "Save as ...", "", &TMainForm::MMT_SaveTextAsClick},
+       {&TMainForm::MMT_Edit, "MMT_Edit", "Bearbeiten", "Edit", "Ctrl+E", &TMainForm::MMT_EditClick},
+       {&TMainForm::MMT_EditMTC, "MMT_EditMTC", "Bearbeiten mit MTC", "Edit with MTC", "Ctrl+Shift+E",
+        &TMainForm::MMT_EditMTCClick},
+       {&TMainForm::MMT_ExtractPunctuation, "MMT_ExtractPunctuation", "Satzzeichen entfernen", "Remove punctuation",
+        "Ctrl+J", &TMainForm::MMT_ExtractPunctuationClick},
+       {&TMainForm::MMT_HideNote, "MMT_HideNote", "Note verstecken", "Hide note", "", &TMainForm::MMT_HideNoteClick},
+       {&TMainForm::MMT_UndoHideNote, "MMT_UndoHideNote", "Rückgängig - Note verstecken", "Undo - Hide note", "",
+        &TMainForm::MMT_UndoHideNoteClick},
+       {&TMainForm::MMT_AssignHyphens, "MMT_AssignHyphens", "Silben mit Lyrics verknüpfen", "Assign hyphens to notes",
+        "", &TMainForm::MMT_AssignHyphensClick},
+       {&TMainForm::MMT_Quantize, "MMT_Quantize", "Lyrics-Zeiten quantisieren", "Quantize lyrics", "",
+        &TMainForm::MMT_QuantizeClick},
+       {&TMainForm::MMT_UndoQuantize, "MMT_UndoQuantize", "Rückgängig - Lyrics-Zeiten quantisieren",
+        "Undo - Quantize lyrics", "", &TMainForm::MMT_UndoQuantizeClick},
+       {&TMainForm::MMT_Move, "MMT_Move", "Lyrics zeitlich verschieben", "Move lyrics", "Ctrl+M",
+        &TMainForm::MMT_MoveClick},
+       {&TMainForm::MMT_Delete, "MMT_Delete", "Lyrics löschen", "Delete lyrics", "Ctrl+D", &TMainForm::MMT_DeleteClick}});
+  connect(MMT_LoadTXT, &QAction::triggered, this, [this] { MMT_LoadTXTClick(1); });
+  connect(MMT_LoadRTF, &QAction::triggered, this, [this] { MMT_LoadTXTClick(2); });
 
-  QMenu* chords = AddMenu(bar, "MM_XFChords", "XF Akkorde");
-  const TMenuItem chordItems[] = {{"MMXFC_Edit", "Bearbeiten", "", ""},
-                                  {"MMXFC_EditMTC", "Bearbeiten mit MTC", "", ""}};
-  AddItems(chords, std::begin(chordItems), std::end(chordItems));
-  QMenu* convert = AddSubMenu(chords, "MMXFC_Convert", "Umwandeln b/#");
-  const TMenuItem convertItems[] = {{"MMXFC_ConvertBH", "b -> #", "", ""},
-                                    {"MMXFC_ConvertHB", "# -> b", "", ""}};
-  AddItems(convert, std::begin(convertItems), std::end(convertItems));
-  const TMenuItem moreChordItems[] = {
-      {"MMXFC_Insert", "Erkennen und Einfügen", "", "Ctrl+X"},
-      {"MMXFC_Show", "Akkorde im Hauptfenster zeigen", "", ""},
-      {"MMXFC_XFInfoHeader", " XF Information Header", "", ""}};
-  AddItems(chords, std::begin(moreChordItems), std::end(moreChordItems));
-  MenuAction(QStringLiteral("MMXFC_Show"))->setCheckable(true);
-  connect(MenuAction(QStringLiteral("MMXFC_XFInfoHeader")), &QAction::triggered, this,
-          &TMainForm::MMXFC_XFInfoHeaderClick);
-  connect(MenuAction(QStringLiteral("MME_Tempo")), &QAction::triggered, this,
-          &TMainForm::MME_TempoClick);
-  connect(MenuAction(QStringLiteral("MMXFC_Insert")), &QAction::triggered, this, &TMainForm::MMXFC_InsertClick);
-  const std::pair<const char*, void (TMainForm::*)()> chordCommands[] = {
-      {"MME_Transpose", &TMainForm::MME_TransposeClick},
-      {"MMXFC_Edit", &TMainForm::MMXFC_EditClick},
-      {"MMXFC_EditMTC", &TMainForm::MMXFC_EditMTCClick},
-      {"MMXFC_ConvertBH", &TMainForm::MMXFC_ConvertBHClick},
-      {"MMXFC_ConvertHB", &TMainForm::MMXFC_ConvertHBClick},
-      {"MMXFC_Show", &TMainForm::MMXFC_ShowClick}};
-  for (const auto& [name, handler] : chordCommands)
-    connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
+  MM_Edit = AddMenu(bar, "MM_Edit", Caption(german, "Bearbeiten", "Edit"));
+  add(MM_Edit, {{&TMainForm::MME_Tempo, "MME_Tempo", "Tempo", "Tempo", "Ctrl+P", &TMainForm::MME_TempoClick},
+                {&TMainForm::MME_Transpose, "MME_Transpose", "Transponieren", "Transpose", "Ctrl+T",
+                 &TMainForm::MME_TransposeClick}});
+
+  MM_XFChords = AddMenu(bar, "MM_XFChords", Caption(german, "XF Akkorde", "XF Chords"));
+  add(MM_XFChords, {{&TMainForm::MMXFC_Edit, "MMXFC_Edit", "Bearbeiten", "Edit", "", &TMainForm::MMXFC_EditClick},
+                    {&TMainForm::MMXFC_EditMTC, "MMXFC_EditMTC", "Bearbeiten mit MTC", "Edit with MTC", "",
+                     &TMainForm::MMXFC_EditMTCClick}});
+  QMenu* convert = AddMenu(MM_XFChords, "MMXFC_Convert", Caption(german, "Umwandeln b/#", "Convert b/#"));
+  add(convert, {{&TMainForm::MMXFC_ConvertBH, "MMXFC_ConvertBH", "b -> #", "", "", &TMainForm::MMXFC_ConvertBHClick},
+                {&TMainForm::MMXFC_ConvertHB, "MMXFC_ConvertHB", "# -> b", "", "", &TMainForm::MMXFC_ConvertHBClick}});
+  add(MM_XFChords,
+      {{&TMainForm::MMXFC_Insert, "MMXFC_Insert", "Erkennen und Einfügen", "Recognize and insert chords", "Ctrl+X",
+        &TMainForm::MMXFC_InsertClick},
+       {&TMainForm::MMXFC_Show, "MMXFC_Show", "Akkorde im Hauptfenster zeigen", "Show chords in main window", "",
+        &TMainForm::MMXFC_ShowClick},
+       {&TMainForm::MMXFC_XFInfoHeader, "MMXFC_XFInfoHeader", " XF Information Header", "", "",
+        &TMainForm::MMXFC_XFInfoHeaderClick}});
+  MMXFC_Show->setCheckable(true);
+  // The check mark is the setting, turned over by the user before the click
+  // arrives (and by whoever else checks the item).
+  connect(MMXFC_Show, &QAction::toggled, this, [this](bool on) { commands_.ShowXFChords = on; });
 
   BuildStyleMenu();
 
-  QMenu* help = AddMenu(bar, "MM_Help", "Hilfe");
-  const TMenuItem helpItems[] = {{"MMH_Manual", "Bedienungsanleitung", "", "Ctrl+H"},
-                                 {"MMH_CheckUpdates", "nach Updates suchen", "", "Ctrl+U"}};
-  AddItems(help, std::begin(helpItems), std::end(helpItems));
-  connect(MenuAction(QStringLiteral("MMH_Manual")), &QAction::triggered, this, &TMainForm::MMH_ManualClick);
-  connect(MenuAction(QStringLiteral("MMH_CheckUpdates")), &QAction::triggered, this,
-          &TMainForm::MMH_CheckUpdatesClick);
-  connect(MenuAction(QStringLiteral("MMS_About")), &QAction::triggered, this, &TMainForm::MMS_AboutClick);
-  connect(MenuAction(QStringLiteral("MMS_Settings")), &QAction::triggered, this, &TMainForm::MMS_SettingsClick);
-  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setVisible(false);
+  QMenu* help = AddMenu(bar, "MM_Help", Caption(german, "Hilfe", "Help"));
+  add(help, {{&TMainForm::MMH_Manual, "MMH_Manual", "Bedienungsanleitung", "Operating manual", "Ctrl+H",
+              &TMainForm::MMH_ManualClick},
+             {&TMainForm::MMH_CheckUpdates, "MMH_CheckUpdates", "nach Updates suchen", "Check for updates", "Ctrl+U",
+              &TMainForm::MMH_CheckUpdatesClick}});
+  MMH_CheckUpdates->setVisible(false);
 
   auto* popup = new QMenu(this);
   popup->setObjectName(QStringLiteral("PopupMenu_Text"));
-  AddItems(popup, std::begin(kPopupItems), std::end(kPopupItems));
-  for (const char* name : {"MMT_Edit", "PMT_Edit"})
-    connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditClick);
-  for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"})
-    connect(MenuAction(Q(name)), &QAction::triggered, this, &TMainForm::MMT_EditMTCClick);
-  connect(MenuAction(Q("MMT_LoadTXT")), &QAction::triggered, this, [this] { MMT_LoadTXTClick(1); });
-  connect(MenuAction(Q("MMT_LoadRTF")), &QAction::triggered, this, [this] { MMT_LoadTXTClick(2); });
-  connect(MenuAction(Q("MMT_Save")), &QAction::triggered, this, &TMainForm::MMT_SaveTextClick);
-  connect(MenuAction(Q("MMT_SaveAs")), &QAction::triggered, this, &TMainForm::MMT_SaveTextAsClick);
-
-  const std::pair<const char*, void (TMainForm::*)()> timing[] = {
-      {"MMT_HideNote", &TMainForm::MMT_HideNoteClick},
-      {"PMT_HideNote", &TMainForm::MMT_HideNoteClick},
-      {"MMT_UndoHideNote", &TMainForm::MMT_UndoHideNoteClick},
-      {"PMT_UndoHideNote", &TMainForm::MMT_UndoHideNoteClick},
-      {"MMT_AssignHyphens", &TMainForm::MMT_AssignHyphensClick},
-      {"PMT_AssignHyphens", &TMainForm::MMT_AssignHyphensClick},
-      {"MMT_Quantize", &TMainForm::MMT_QuantizeClick},
-      {"MMT_UndoQuantize", &TMainForm::MMT_UndoQuantizeClick},
-      {"MMT_Move", &TMainForm::MMT_MoveClick},
-      {"MMT_Delete", &TMainForm::MMT_DeleteClick},
-      {"MMT_ExtractPunctuation", &TMainForm::MMT_ExtractPunctuationClick}};
-  for (const auto& [name, handler] : timing) {
-    connect(MenuAction(Q(name)), &QAction::triggered, this, handler);
-  }
-
-  for (QAction* action : findChildren<QAction*>()) {
-    if (action->objectName().isEmpty() || action->isSeparator() || action->menu() != nullptr) continue;
-    action->setProperty(kWantedProperty, true);
-  }
-  // The song's menus wait for a song.
-  SetSongMenusEnabled(false);
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
+  add(popup, {{&TMainForm::PMT_Edit, "PMT_Edit", "Bearbeiten", "Edit", "", &TMainForm::MMT_EditClick},
+              {&TMainForm::PMT_EditMTC, "PMT_EditMTC", "Bearbeiten mit MTC", "Edit with MTC", "",
+               &TMainForm::MMT_EditMTCClick},
+              {&TMainForm::PMT_HideNote, "PMT_HideNote", "Note verstecken", "Hide note", "",
+               &TMainForm::MMT_HideNoteClick},
+              {&TMainForm::PMT_UndoHideNote, "PMT_UndoHideNote", "Rückgängig - Note verstecken", "Undo - Hide note", "",
+               &TMainForm::MMT_UndoHideNoteClick},
+              {&TMainForm::PMT_AssignHyphens, "PMT_AssignHyphens", "Silben mit Noten verknüpfen",
+               "Assign hyphens to notes", "", &TMainForm::MMT_AssignHyphensClick}});
 
   displayMemo_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(displayMemo_, &QWidget::customContextMenuRequested, this, [this, popup](const QPoint& at) {
@@ -544,45 +462,77 @@ void TMainForm::BuildMenus() {
   });
 }
 
-void TMainForm::SetEnglishTexts() {
-  auto english = [this](const TMenuItem& item) {
-    if (QAction* action = MenuAction(Q(item.Name)); action != nullptr && *item.English != '\0') {
-      action->setText(Q(item.English));
-    }
+bool TMainForm::Wanted(const QAction* action) { return action != nullptr && action->isEnabled(); }
+
+void TMainForm::UpdateCommands() {
+  const bool loaded = song_.MidiFileLoaded;
+  const TEditing editing = commands_.Editing;
+  const bool idle = editing == TEditing::None;
+  const bool lyrics = loaded && song_.HyphenArrayElements > 0 && idle;
+  const bool hidden = lyrics && song_.LastHiddenNote != nullptr;
+  // A stopped Remove punctuation is corrected through Edit with MTC.
+  const bool positions = lyrics || editing == TEditing::Punctuation;
+  const bool songSave = loaded && (idle || editing == TEditing::LoadedText);
+  const bool loadText = loaded && editing != TEditing::Positions && editing != TEditing::Punctuation;
+  const bool transposeOpen = transposeForm_ != nullptr && transposeForm_->Tag() != 0;
+  const std::pair<QAction*, bool> offered[] = {
+      {MM_Text->menuAction(), loaded},
+      {MM_Edit->menuAction(), loaded},
+      {MM_XFChords->menuAction(), loaded},
+      {MMXFC_Insert, loaded},
+      {MMF_Save, songSave},
+      {MMF_SaveAs, songSave},
+      {MMT_LoadTXT, loadText},
+      {MMT_LoadRTF, loadText},
+      {MMT_Save, lyrics},
+      {MMT_SaveAs, lyrics},
+      {MMT_Edit, lyrics},
+      {PMT_Edit, lyrics},
+      {MMT_EditMTC, positions},
+      {PMT_EditMTC, positions},
+      {MMT_ExtractPunctuation, lyrics},
+      {MMT_HideNote, lyrics},
+      {PMT_HideNote, lyrics},
+      {MMT_UndoHideNote, hidden},
+      {PMT_UndoHideNote, hidden},
+      {MMT_AssignHyphens, lyrics},
+      {PMT_AssignHyphens, lyrics},
+      {MMT_Quantize, lyrics},
+      // An edit leaves the baseline as it is.
+      {MMT_UndoQuantize, commands_.QuantizeBaseline},
+      {MMT_Move, lyrics},
+      {MMT_Delete, lyrics},
+      // No tempo change under a playback, and never the tempo and transpose
+      // windows open together.
+      {MME_Tempo, !commands_.TransportPlaying && !transposeOpen},
+      {MME_Transpose, !commands_.TempoWindowOpen},
+      {MMH_CheckUpdates, !commands_.UpdateCheckWaiting},
   };
-  for (const TMenuItem& item : kSystemItems) english(item);
-  for (const TMenuItem& item : kTextItems) english(item);
-  for (const TMenuItem& item : kEditItems) english(item);
-  for (const TMenuItem& item : kPopupItems) english(item);
-  for (const TMenuItem& item : kEnglishTexts) english(item);
+  for (const auto& [action, on] : offered) action->setEnabled(on);
+
+  MMXFC_Show->setChecked(commands_.ShowXFChords);
+  for (QAction* style : styleItems_) style->setChecked(style->data().toInt() == commands_.StyleIndex);
+  for (std::size_t k = 0; k < scaleItems_.size(); ++k)
+    scaleItems_[k]->setChecked(static_cast<std::int32_t>(k) == commands_.ScaleIndex);
 }
 
-QAction* TMainForm::MenuAction(const QString& objectName) const {
-  for (QAction* action : findChildren<QAction*>(objectName)) return action;
-  return nullptr;
+void TMainForm::SetEditing(TEditing editing) {
+  commands_.Editing = editing;
+  UpdateCommands();
 }
 
-bool TMainForm::Wanted(const QAction* action) {
-  return action != nullptr && action->property(kWantedProperty).toBool();
+void TMainForm::SetTransportPlaying(bool playing) {
+  commands_.TransportPlaying = playing;
+  UpdateCommands();
 }
 
-bool TMainForm::ShowXFChords() const {
-  const QAction* show = MenuAction(QStringLiteral("MMXFC_Show"));
-  return show != nullptr && show->isChecked();
-}
+void TMainForm::CommandStateChanged() { UpdateCommands(); }
 
 void TMainForm::SetCommandEnabled(const char* name, bool on) {
-  QAction* action = MenuAction(Q(name));
-  if (action == nullptr) return;
-  action->setProperty(kWantedProperty, on);
-  action->setEnabled(on);
-}
-
-void TMainForm::SetSongMenusEnabled(bool on) {
-  for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs",
-                           "MMT_LoadRTF", "MMT_LoadTXT", "MMXFC_Insert"}) {
-    SetCommandEnabled(name, on);
-  }
+  // Only the tempo item is reported from outside: by the transport's Play
+  // and pause, and by the transpose window closing while nothing plays.
+  if (std::string_view(name) == "MME_Tempo") commands_.TransportPlaying = !on;
+  UpdateCommands();
 }
 
 // ---------------------------------------------------------------- display
@@ -606,8 +556,7 @@ void TMainForm::ApplySelection() {
 }
 
 void TMainForm::RedrawLyrics() {
-  LayOutLyrics(song_, view_, hyphensOnlyMemo_, MenuAction(QStringLiteral("MMXFC_Show"))->isChecked(),
-               songLength_);
+  LayOutLyrics(song_, view_, hyphensOnlyMemo_, commands_.ShowXFChords, songLength_);
   ApplyDisplayText();
 }
 
@@ -621,15 +570,15 @@ void TMainForm::MME_TransposeClick() {
                                           "\" schliessen!"));
   };
   if (ChordImportOpen()) return refuse("Import chords", "Akkorde importieren");
-  if (editingText_) return refuse("Edit text", "Text bearbeiten");
+  if (EditingText()) return refuse("Edit text", "Text bearbeiten");
   if (xfChordsForm_->Tag() != 0) return refuse("Edit XF chords", "XF-Akkorde bearbeiten");
-  SetCommandEnabled("MME_Tempo", false);
   transposeForm_->Open();
+  UpdateCommands();
 }
 
 bool TMainForm::RefusedWhileEditing() {
   // What the chord windows write would miss the text the editor still holds.
-  if (!editingText_) return false;
+  if (!EditingText()) return false;
   messages_->Information(this, Text("Please, first end the Edit mode!", "Bitte zuerst den Bearbeitungsmodus beenden!"));
   return true;
 }
@@ -752,12 +701,9 @@ void TMainForm::EditSongAtRest(const std::function<bool()>& edit, bool resume) {
 }
 
 void TMainForm::UpdateLyricsCommands() {
-  const bool syllables = song_.HyphenArrayElements > 0;
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
-  const bool hidden = syllables && song_.LastHiddenNote != nullptr;
-  SetCommandEnabled("MMT_UndoHideNote", hidden);
-  SetCommandEnabled("PMT_UndoHideNote", hidden);
-  if (!syllables) SetCommandEnabled("MMT_UndoQuantize", false);
+  // Syllables gone take the quantize baseline with them, for good.
+  if (song_.HyphenArrayElements <= 0) commands_.QuantizeBaseline = false;
+  UpdateCommands();
 }
 
 void TMainForm::WriteBackTaps() {
@@ -794,13 +740,13 @@ void TMainForm::MMT_QuantizeClick() {
       },
       false);
   // Without a baseline an undo would throw the positions away.
-  if (done) SetCommandEnabled("MMT_UndoQuantize", true);
+  if (done) commands_.QuantizeBaseline = true;
   UpdateLyricsCommands();
 }
 
 void TMainForm::MMT_UndoQuantizeClick() {
   if (song_.HyphenArrayElements <= 0) return;
-  SetCommandEnabled("MMT_UndoQuantize", false);
+  commands_.QuantizeBaseline = false;
   EditSongAtRest([this] { return UndoQuantizeLyrics(song_, *this); }, false);
   UpdateLyricsCommands();
 }
@@ -815,15 +761,13 @@ void TMainForm::MMT_MoveClick() {
 }
 
 void TMainForm::MMT_ExtractPunctuationClick() {
-  if (editingText_ || song_.HyphenArrayElements <= 0) return;
+  if (EditingText() || song_.HyphenArrayElements <= 0) return;
   // The editor's save, on a text it does not show: the syllables keep their
   // positions and lose their punctuation.
   textEditForm_->SetMemoLines(PunctuationFreeEditLines(song_));
   textEditForm_->Btn_Hyphenate->setVisible(false);
   textEditForm_->Tag = emPositions;
-  SetEditingMenuState(emPositions, true);
-  for (const char* name : {"MMT_EditMTC", "PMT_EditMTC"}) SetCommandEnabled(name, true);
-  editingText_ = true;
+  SetEditing(TEditing::Punctuation);
   // A stop (an invalid position text) leaves the hidden editor in edit mode:
   // Edit with MTC shows it for correction.
   textEditForm_->Btn_SaveClick();
@@ -847,25 +791,14 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   CloseSongWindows();
   const TOpenSongResult result = OpenSong(song_, FileToOpen, voices_, *this);
   // The song as read, or none at all: nothing is unsaved.
-  songModified_ = false;
+  commands_.SongModified = false;
   if (result.Loaded) {
-    SetSongMenusEnabled(true);
     setWindowTitle(QString::fromStdString(std::string(kTitle) + " - " + NameOf(FileToOpen)));
     querryForRules_ = true;
     textFileName_.clear();
-    const bool syllables = song_.HyphenArrayElements > 0;
-    for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
-    for (const char* name : {"MMT_UndoQuantize", "MMT_UndoHideNote", "PMT_UndoHideNote"}) {
-      SetCommandEnabled(name, false);
-    }
-    const QString editText = QString::fromStdString(Text("Edit text", "Bearbeiten"));
-    const QString editMtcText =
-        QString::fromStdString(Text("Edit hyphens with MTC", "Bearbeiten mit MTC"));
-    MenuAction(QStringLiteral("MMT_Edit"))->setText(editText);
-    MenuAction(QStringLiteral("PMT_Edit"))->setText(editText);
-    MenuAction(QStringLiteral("MMT_EditMTC"))->setText(editMtcText);
-    MenuAction(QStringLiteral("PMT_EditMTC"))->setText(editMtcText);
-    editingText_ = false;
+    commands_.QuantizeBaseline = false;
+    SetEditing(TEditing::None);
+    ResetEditCaptions();
   } else {
     ClearSong();
     messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German(), result.Error));
@@ -889,12 +822,12 @@ void TMainForm::ClearSong() {
   // the menus as at start-up.
   CloseSongWindows();
   ResetToEmptySong(song_);
-  songModified_ = false;
+  commands_.SongModified = false;
+  commands_.QuantizeBaseline = false;
   hyphensOnlyMemo_.clear();
   ShowNoLyrics(song_, view_);
   ApplyDisplayText();
-  SetSongMenusEnabled(false);
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
+  UpdateCommands();
   setWindowTitle(Q(kTitle));
   SetPosSlider(0, 0);
   SetPositionLabel("1:01");
@@ -922,7 +855,7 @@ void TMainForm::StopBeforeOpening() {
 }
 
 bool TMainForm::MayDropSong() {
-  if (!song_.MidiFileLoaded || !songModified_) return true;
+  if (!song_.MidiFileLoaded || !commands_.SongModified) return true;
   const std::string name = NameOf(song_.MidiFileName);
   const TSaveChangesButtons buttons{Text("Save", "Speichern"), Text("Discard", "Verwerfen"),
                                     Text("Cancel", "Abbrechen")};
@@ -1069,7 +1002,7 @@ bool TMainForm::SaveAs(const std::string& fileName, int fileTypeIndex) {
                                      "\r" + NameOf(fileName));
   }
   QGuiApplication::restoreOverrideCursor();
-  if (ok) songModified_ = false;
+  if (ok) commands_.SongModified = false;
   return ok;
 }
 
@@ -1111,30 +1044,18 @@ std::int32_t TMainForm::CurrentSyllable() const {
   return -1;
 }
 
-void TMainForm::SetEditingMenuState(int mode, bool songSaveToo) {
-  if (songSaveToo) {
-    SetCommandEnabled("MMF_Save", false);
-    SetCommandEnabled("MMF_SaveAs", false);
-  }
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, false);
-  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"}) SetCommandEnabled(name, false);
-  for (const char* name : {"MMT_LoadTXT", "MMT_LoadRTF"}) SetCommandEnabled(name, mode == emPlain);
+void TMainForm::EndEditing() {
+  SetEditing(TEditing::None);
+  ResetEditCaptions();
 }
 
-void TMainForm::EndEditing() {
-  editingText_ = false;
-  const bool loaded = song_.MidiFileLoaded;
-  for (const char* name : {"MMF_Save", "MMF_SaveAs", "MMT_LoadTXT", "MMT_LoadRTF"}) SetCommandEnabled(name, loaded);
-  const bool syllables = loaded && song_.HyphenArrayElements > 0;
-  for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
-  const bool hidden = loaded && song_.LastHiddenNote != nullptr;
-  for (const char* name : {"MMT_UndoHideNote", "PMT_UndoHideNote"}) SetCommandEnabled(name, hidden);
+void TMainForm::ResetEditCaptions() {
   const QString editText = QString::fromStdString(Text("Edit text", "Bearbeiten"));
   const QString editMtcText = QString::fromStdString(Text("Edit hyphens with MTC", "Bearbeiten mit MTC"));
-  MenuAction(QStringLiteral("MMT_Edit"))->setText(editText);
-  MenuAction(QStringLiteral("PMT_Edit"))->setText(editText);
-  MenuAction(QStringLiteral("MMT_EditMTC"))->setText(editMtcText);
-  MenuAction(QStringLiteral("PMT_EditMTC"))->setText(editMtcText);
+  MMT_Edit->setText(editText);
+  PMT_Edit->setText(editText);
+  MMT_EditMTC->setText(editMtcText);
+  PMT_EditMTC->setText(editMtcText);
 }
 
 bool TMainForm::RefusedWhileXFChordsOpen() {
@@ -1146,18 +1067,17 @@ bool TMainForm::RefusedWhileXFChordsOpen() {
 }
 
 void TMainForm::MMT_EditClick() {
-  if (!song_.MidiFileLoaded || editingText_ || RefusedWhileXFChordsOpen()) return;
+  if (!song_.MidiFileLoaded || EditingText() || RefusedWhileXFChordsOpen()) return;
   const TPlainEditText form = BuildPlainEditText(song_, CurrentSyllable());
   textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text", " Text bearbeiten")));
   textEditForm_->ShowPlain(form.Text, form.Caret, displayMemo_->verticalScrollBar()->value(),
                            displayMemo_->font());
-  SetEditingMenuState(emPlain, true);
-  editingText_ = true;
+  SetEditing(TEditing::Text);
 }
 
 void TMainForm::MMT_EditMTCClick() {
   if (!song_.MidiFileLoaded || RefusedWhileXFChordsOpen()) return;
-  if (editingText_ && textEditForm_->Tag == emPositions && !textEditForm_->isVisible()) {
+  if (EditingText() && textEditForm_->Tag == emPositions && !textEditForm_->isVisible()) {
     // The text of a stopped Remove punctuation, kept for correction.
     textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
     textEditForm_->show();
@@ -1165,20 +1085,19 @@ void TMainForm::MMT_EditMTCClick() {
     textEditForm_->activateWindow();
     return;
   }
-  if (editingText_) return;
+  if (EditingText()) return;
   const TPositionEditText form = BuildPositionEditText(song_, CurrentSyllable());
   textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
   textEditForm_->ShowPositions(form.Lines, form.CurrentLine, displayMemo_->font());
-  SetEditingMenuState(emPositions, true);
-  editingText_ = true;
+  SetEditing(TEditing::Positions);
 }
 
 // ---------------------------------------------------------------- look, manual, about
 
 void TMainForm::BuildStyleMenu() {
-  QMenu* style = AddMenu(menuBar(), "MM_Style", "Styles");
-  QMenu* light = AddSubMenu(style, "MMS_StylesLight", "Hell");
-  QMenu* dark = AddSubMenu(style, "MMS_StylesDark", "Dunkel");
+  QMenu* style = AddMenu(menuBar(), "MM_Style", Q("Styles"));
+  QMenu* light = AddMenu(style, "MMS_StylesLight", Q("Hell"));
+  QMenu* dark = AddMenu(style, "MMS_StylesDark", Q("Dunkel"));
   auto* styles = new QActionGroup(this);
   styles->setExclusive(true);
   for (const TStyleItem* item = StyleItemsBegin(); item != StyleItemsEnd(); ++item) {
@@ -1190,24 +1109,28 @@ void TMainForm::BuildStyleMenu() {
     styles->addAction(action);
     const std::int32_t index = item->StyleIndex;
     connect(action, &QAction::triggered, this, [this, index] { MMS_StyleClick(index); });
+    styleItems_.push_back(action);
   }
-  QMenu* scale = AddSubMenu(style, "MMS_StyleScale", "Scale");
+  QMenu* scale = AddMenu(style, "MMS_StyleScale", Q("Scale"));
   auto* scales = new QActionGroup(this);
   scales->setExclusive(true);
   const char* const texts[] = {"50%", "100%", "150%", "200%"};
+  const char* const names[] = {"MMS_StyleScale50", "MMS_StyleScale100", "MMS_StyleScale150", "MMS_StyleScale200"};
   for (std::int32_t tag = 0; tag < 4; ++tag) {
     QAction* action = scale->addAction(Q(texts[tag]));
-    action->setObjectName(Q(kScaleItems[tag]));
+    action->setObjectName(Q(names[tag]));
     action->setCheckable(true);
     action->setData(tag);
     scales->addAction(action);
     connect(action, &QAction::triggered, this, [this, tag] { MMS_StyleScale100Click(tag); });
+    scaleItems_.push_back(action);
   }
 }
 
 void TMainForm::MarkStyle(std::int32_t styleIndex) {
   const TStyleItem& item = StyleItemFor(styleIndex);
-  if (QAction* action = MenuAction(Q(item.Name))) action->setChecked(true);
+  commands_.StyleIndex = item.StyleIndex;
+  UpdateCommands();
   ApplyStyle(item);
 }
 
@@ -1217,15 +1140,15 @@ void TMainForm::MMS_StyleClick(std::int32_t styleIndex) {
 }
 
 void TMainForm::MMS_StyleScale100Click(std::int32_t tag) {
-  ScaleIndex_ = tag;
+  commands_.ScaleIndex = tag;
   settings_.WriteIntToIniFile(SettingsSection, "ScaleIndex", tag);
+  UpdateCommands();
   SetScale();
 }
 
 void TMainForm::SetScale() {
-  const double factor = ScaleFactor(ScaleIndex_);
+  const double factor = ScaleFactor(commands_.ScaleIndex);
   if (factor <= 0) return;
-  MenuAction(Q(kScaleItems[ScaleIndex_]))->setChecked(true);
   if (QWidget* base = centralWidget()) ScaleContent(*base, factor);
   // Larger content must not be cut off: the window grows to hold it. The
   // layouts learn of the new sizes only later unless asked now.
@@ -1278,12 +1201,14 @@ void TMainForm::MMH_CheckUpdatesClick() {
     updateCheck_ = new TUpdateCheck(this, check, versionRoot_,
                                     [this](std::optional<TUpdateAnswer> answer) { UpdateCheckAnswered(answer); });
   }
-  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setEnabled(false);
+  commands_.UpdateCheckWaiting = true;
+  UpdateCommands();
   updateCheck_->Start();
 }
 
 void TMainForm::UpdateCheckAnswered(const std::optional<TUpdateAnswer>& answer) {
-  MenuAction(QStringLiteral("MMH_CheckUpdates"))->setEnabled(true);
+  commands_.UpdateCheckWaiting = false;
+  UpdateCommands();
   // A failed transfer stays silent.
   if (!answer) return;
   const std::string title = kTitle;
@@ -1338,8 +1263,8 @@ void TMainForm::MMT_LoadTXTClick(int tag) {
       return;
   }
   textEditForm_->ShowImported(imported.Lines);
-  SetEditingMenuState(emPlain, false);
-  editingText_ = true;
+  // Within an edit, the edit keeps its hold on the menus.
+  if (!EditingText()) SetEditing(TEditing::LoadedText);
   querryForRules_ = true;
 }
 
@@ -1382,7 +1307,7 @@ bool TMainForm::FormCloseQuery() {
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
     return false;
   }
-  if (song_.MidiFileLoaded && songModified_) {
+  if (song_.MidiFileLoaded && commands_.SongModified) {
     // The one question of this close: answered, the program quits.
     if (!MayDropSong()) return false;
   } else if (song_.MidiFileLoaded) {
@@ -1457,7 +1382,7 @@ void TMainForm::ShowChangedChords() {
 
 void TMainForm::ShowChangedLyrics() {
   ShowChangedChords();
-  editingText_ = false;
+  commands_.Editing = TEditing::None;
   UpdateLyricsCommands();
 }
 

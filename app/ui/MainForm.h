@@ -141,8 +141,7 @@ class TMainForm final : public QMainWindow,
   const std::string& CurrLanguage() const { return song_.Settings.CurrLanguage; }
   const std::string& IniFileName() const { return iniFileName_; }
   QPlainTextEdit* DisplayMemo() const { return displayMemo_; }
-  QAction* MenuAction(const QString& objectName) const;
-  // True when the window's state calls for the command.
+  // True when the window's state offers the command.
   static bool Wanted(const QAction* action);
 
   // Redraws the lyrics with chords or as plain lines; the caller then sets
@@ -155,8 +154,16 @@ class TMainForm final : public QMainWindow,
   // Puts the files at the head of the recent-file list in turn (the last one
   // first) and stores the list once.
   void AddRecentFiles(const std::vector<std::string>& files);
+  // The menus follow the other windows: the transport reports its Play
+  // (true) and its pause (false); a window that opened or closed (the
+  // transpose window, by its tag) reports that something changed.
+  void SetTransportPlaying(bool playing);
+  void CommandStateChanged();
+  // The older form of the same reports: ("MME_Tempo", on) is the
+  // transport's pause (on) or Play (off); other names only derive the menus
+  // again.
   void SetCommandEnabled(const char* name, bool on);
-  bool ShowXFChords() const;
+  bool ShowXFChords() const { return commands_.ShowXFChords; }
   IFileDialogs& FileDialogs() { return *fileDialogs_; }
   const IVoiceNames& Voices() const { return voices_; }
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
@@ -164,7 +171,7 @@ class TMainForm final : public QMainWindow,
   TMultiFileForm* MultiFileForm() const;
   // The lyrics editor and the edit mode it puts the window in.
   TTextEditForm* TextEditForm() const { return textEditForm_; }
-  bool EditingText() const { return editingText_; }
+  bool EditingText() const { return commands_.Editing != TEditing::None; }
   // Leaves the edit mode: the menus as before it, the edit captions reset.
   void EndEditing();
   bool QuerryForRules() const { return querryForRules_; }
@@ -173,8 +180,8 @@ class TMainForm final : public QMainWindow,
   // Every committed edit of the song reports here: the song then holds
   // changes that no Save has written. Opening, freeing and saving the song
   // clear the mark.
-  void SongEdited() { songModified_ = true; }
-  bool SongModified() const { return songModified_; }
+  void SongEdited() { commands_.SongModified = true; }
+  bool SongModified() const { return commands_.SongModified; }
   bool Playing() const { return options_.Player != nullptr && options_.Player->Playing(); }
   TEditTransposeForm* TransposeForm() const { return transposeForm_; }
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
@@ -252,19 +259,42 @@ class TMainForm final : public QMainWindow,
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // What holds the lyrics commands while the lyrics editor has the text:
+  // Edit, Edit with MTC, a text file loaded outside an edit (the song's Save
+  // items stay), or a stopped Remove punctuation waiting in the hidden
+  // editor for Edit with MTC.
+  enum class TEditing { None, Text, Positions, LoadedText, Punctuation };
+  // Besides the song itself, all that decides what the menus offer and mark.
+  struct TCommandState {
+    TEditing Editing = TEditing::None;
+    // Undo quantize has positions to go back to.
+    bool QuantizeBaseline = false;
+    // From the transport's Play to its pause; a song that ends by itself
+    // leaves it set.
+    bool TransportPlaying = false;
+    bool TempoWindowOpen = false;
+    bool UpdateCheckWaiting = false;
+    bool ShowXFChords = true;
+    std::int32_t StyleIndex = 0;
+    std::int32_t ScaleIndex = 1;
+    // The unsaved-changes mark (SongEdited).
+    bool SongModified = false;
+  };
+
   void FormCreate();
   bool FormCloseQuery();
   void StoreWindowRects();
   void BuildLayout();
   void BuildMenus();
-  void SetEnglishTexts();
   void ApplyDisplayText();
   void ApplySelection();
-  void SetSongMenusEnabled(bool on);
+  // The one place that sets the enabled and checked state of every menu and
+  // pop-up item, from the song and commands_; whatever changes either calls it.
+  void UpdateCommands();
+  void SetEditing(TEditing editing);
+  void ResetEditCaptions();
   void CloseSongWindows();
   std::string TodayText() const;
-  // The menus while an editor is open; the import leaves the song's Save items.
-  void SetEditingMenuState(int mode, bool songSaveToo);
   // Shows the refusal when the XF chords editor is open.
   bool RefusedWhileXFChordsOpen();
   // Shows the refusal while a lyrics editor is in edit mode.
@@ -317,14 +347,12 @@ class TMainForm final : public QMainWindow,
   bool allFormsCreated_ = false;
   bool midiDriverReady_ = false;
   bool handleDragDirectly_ = false;
-  bool editingText_ = false;
-  bool songModified_ = false;
+  TCommandState commands_;
   bool querryForRules_ = false;
   bool closingWithoutQuestions_ = false;
   std::string textFileName_;
   std::string lastTextPath_;
   std::int32_t songLength_ = 0;
-  std::int32_t ScaleIndex_ = 1;
   std::int32_t XFChordsFormLeft_ = 100, XFChordsFormTop_ = 50, XFChordsFormWidth_ = 640,
                XFChordsFormHeight_ = 480;
 
@@ -335,6 +363,23 @@ class TMainForm final : public QMainWindow,
   QLabel* songPosition_ = nullptr;
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
+  // The menus and items, named as their objects.
+  QMenu *MM_Text = nullptr, *MM_Edit = nullptr, *MM_XFChords = nullptr;
+  QAction *MMS_About = nullptr, *MMS_Settings = nullptr, *MMS_Exit = nullptr;
+  QAction *MMF_OpenFile = nullptr, *MMF_Save = nullptr, *MMF_SaveAs = nullptr, *MMF_Multi = nullptr;
+  QAction *MMT_LoadTXT = nullptr, *MMT_LoadRTF = nullptr, *MMT_Save = nullptr, *MMT_SaveAs = nullptr,
+          *MMT_Edit = nullptr, *MMT_EditMTC = nullptr, *MMT_ExtractPunctuation = nullptr,
+          *MMT_HideNote = nullptr, *MMT_UndoHideNote = nullptr, *MMT_AssignHyphens = nullptr,
+          *MMT_Quantize = nullptr, *MMT_UndoQuantize = nullptr, *MMT_Move = nullptr, *MMT_Delete = nullptr;
+  QAction *MME_Tempo = nullptr, *MME_Transpose = nullptr;
+  QAction *MMXFC_Edit = nullptr, *MMXFC_EditMTC = nullptr, *MMXFC_ConvertBH = nullptr,
+          *MMXFC_ConvertHB = nullptr, *MMXFC_Insert = nullptr, *MMXFC_Show = nullptr,
+          *MMXFC_XFInfoHeader = nullptr;
+  QAction *MMH_Manual = nullptr, *MMH_CheckUpdates = nullptr;
+  QAction *PMT_Edit = nullptr, *PMT_EditMTC = nullptr, *PMT_HideNote = nullptr, *PMT_UndoHideNote = nullptr,
+          *PMT_AssignHyphens = nullptr;
+  std::vector<QAction*> styleItems_;
+  std::vector<QAction*> scaleItems_;  // by ScaleIndex
   QTimer* autoloadTimer_ = nullptr;
   TXFInfoForm* xfInfoForm_ = nullptr;
   TEditTempoForm* editTempoForm_ = nullptr;

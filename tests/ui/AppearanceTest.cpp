@@ -65,7 +65,7 @@ class Appearance : public ::testing::Test {
     transport = std::make_unique<TTransport>(window->TransportHost(), *player);
     window->SetScale();
   }
-  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+  QAction* Item(const char* name) const { return window->findChild<QAction*>(QString::fromUtf8(name)); }
   // The checked items of the style list ("MMS_Style") or the scale list.
   std::vector<std::string> Checked(const char* list) const {
     std::vector<std::string> names;

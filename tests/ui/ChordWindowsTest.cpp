@@ -116,7 +116,7 @@ class ChordWindows : public ::testing::Test {
     ASSERT_EQ(window->Song().XF_Counter, 3);
     ASSERT_TRUE(boxes.Shown.empty()) << boxes.Shown[0];
   }
-  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+  QAction* Item(const char* name) const { return window->findChild<QAction*>(QString::fromUtf8(name)); }
   std::vector<std::string> Names() const {
     std::vector<std::string> out;
     for (int i = 0; i < window->Song().XF_Counter; ++i)

@@ -228,7 +228,7 @@ class HyphenateFromEditorTest : public ::testing::Test {
     const auto bytes = test::SmfBuilder(0, 480).Track(track).Build();
     return dir.Write("song.mid", std::string(bytes.begin(), bytes.end())).string();
   }
-  QAction* Item(const char* name) const { return main->MenuAction(QString::fromUtf8(name)); }
+  QAction* Item(const char* name) const { return main->findChild<QAction*>(QString::fromUtf8(name)); }
   void Choose(const char* radio) {
     form->findChild<QRadioButton*>(QString::fromLatin1(radio))->click();
   }

@@ -194,7 +194,7 @@ TEST_P(ImportWindow, WindowAndAnalysis) {
   EXPECT_EQ(form->Btn_Save->text().toStdString(), T("Save", "Übernehmen"));
   EXPECT_TRUE(form->CB_Flat->isChecked());
   EXPECT_TRUE(form->Btn_Edit->isEnabled());
-  EXPECT_FALSE(window->MenuAction(QStringLiteral("MMXFC_Insert"))->isEnabled());
+  EXPECT_FALSE(window->findChild<QAction*>(QStringLiteral("MMXFC_Insert"))->isEnabled());
 
   LoadSong();
   player.IsPlaying = true;
@@ -372,7 +372,7 @@ TEST_P(ImportWindow, SupportingLyricsForASongWithout) {
   EXPECT_GT(LyricEvents(window->Song()), 20);
   EXPECT_EQ(ViewText().substr(0, 4), "Song");
   EXPECT_NE(MemoText(), "before");
-  EXPECT_TRUE(window->MenuAction(QStringLiteral("MMT_Edit"))->property("lyrivoWanted").toBool());
+  EXPECT_TRUE(TMainForm::Wanted(window->findChild<QAction*>(QStringLiteral("MMT_Edit"))));
 
   form->Btn_SaveClick();
   EXPECT_NE(ViewText().find("C"), std::string::npos);
@@ -405,7 +405,7 @@ TEST_P(ImportWindow, OpeningASongForgetsTheImport) {
   EXPECT_EQ(ChordEvents(window->Song()), 0);
 
   // The menu item comes with the song and analyses it afresh.
-  QAction* insert = window->MenuAction(QStringLiteral("MMXFC_Insert"));
+  QAction* insert = window->findChild<QAction*>(QStringLiteral("MMXFC_Insert"));
   ASSERT_TRUE(insert->isEnabled());
   insert->trigger();
   EXPECT_TRUE(form->isVisible());
@@ -621,7 +621,7 @@ TEST_P(ImportWindow, ALyricsEditInProgressSurvivesTheChordImport) {
   Make();
   LoadSong(8, true);
   TTextEditForm* editor = window->TextEditForm();
-  QAction* edit = window->MenuAction(QStringLiteral("MMT_Edit"));
+  QAction* edit = window->findChild<QAction*>(QStringLiteral("MMT_Edit"));
 
   window->MMT_EditClick();
   ASSERT_TRUE(window->EditingText());

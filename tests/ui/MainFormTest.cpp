@@ -73,7 +73,7 @@ class MainWindow : public ::testing::Test {
     return *window;
   }
 
-  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+  QAction* Item(const char* name) const { return window->findChild<QAction*>(QString::fromUtf8(name)); }
 
   std::string CopyOf(const std::string& source, const std::string& name) const {
     const fs::path target = dir.Path() / name;

@@ -160,7 +160,7 @@ class SettingsWindow : public ::testing::Test {
   TOptionsForm& Open() {
     TOptionsForm* form = alone.get();
     if (window) {
-      window->MenuAction(QStringLiteral("MMS_Settings"))->trigger();
+      window->findChild<QAction*>(QStringLiteral("MMS_Settings"))->trigger();
       form = window->findChild<TOptionsForm*>();
     } else if (form != nullptr) {
       form->Open();
@@ -187,7 +187,7 @@ TEST_F(SettingsWindow, ReopeningKeepsUnsavedChoicesAndCancelWritesNothing) {
   EXPECT_EQ(form.E_CopyrightString->text(), "(c) Me");
   form.E_CopyrightString->setText(QStringLiteral("other"));
   form.CB_MelodyChannel->setCurrentIndex(9);
-  window->MenuAction(QStringLiteral("MMS_Settings"))->trigger();
+  window->findChild<QAction*>(QStringLiteral("MMS_Settings"))->trigger();
   EXPECT_EQ(form.E_CopyrightString->text(), "other");
   EXPECT_EQ(form.CB_MelodyChannel->currentIndex(), 9);
   EXPECT_EQ(form.MelodyChannel, 9);
@@ -380,7 +380,7 @@ TEST_F(SettingsWindow, GermanSpellingRefillsTheOpenXFChordsEditor) {
 
   // Position text: the names come back in German, so a later save reads the
   // B natural it shows and not a B flat.
-  window->MenuAction(QStringLiteral("MMXFC_EditMTC"))->trigger();
+  window->findChild<QAction*>(QStringLiteral("MMXFC_EditMTC"))->trigger();
   ASSERT_EQ(editor.MemoLines(), (std::vector<std::string>{"001.01.000 B", "002.02.000 C"}));
   spelling(true);
   EXPECT_EQ(editor.Tag(), 2);
@@ -392,7 +392,7 @@ TEST_F(SettingsWindow, GermanSpellingRefillsTheOpenXFChordsEditor) {
   EXPECT_EQ(window->Song().XF_ChordsArray[1].ChordName, "D");
 
   // Chord lines, switched back to English: the same columns, the English name.
-  window->MenuAction(QStringLiteral("MMXFC_Edit"))->trigger();
+  window->findChild<QAction*>(QStringLiteral("MMXFC_Edit"))->trigger();
   ASSERT_EQ(editor.Tag(), 1);
   std::vector<std::string> expected = editor.MemoLines();
   ASSERT_GE(expected.size(), 2u);
@@ -514,7 +514,7 @@ class SettingsOutputs : public ::testing::Test {
     window->SetOutputSwitch(outputs.get());
   }
   TOptionsForm& Open() {
-    window->MenuAction(QStringLiteral("MMS_Settings"))->trigger();
+    window->findChild<QAction*>(QStringLiteral("MMS_Settings"))->trigger();
     return *window->findChild<TOptionsForm*>();
   }
   void Choose(QComboBox* box, int index) {

@@ -75,7 +75,7 @@ class SongDialogs : public ::testing::Test {
     fs::copy_file(source, target, fs::copy_options::overwrite_existing);
     return target.string();
   }
-  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+  QAction* Item(const char* name) const { return window->findChild<QAction*>(QString::fromUtf8(name)); }
   template <typename T>
   static T* Child(QObject* parent, const char* name) {
     T* w = parent->findChild<T*>(QString::fromUtf8(name));
@@ -186,7 +186,7 @@ std::vector<std::string> TempoBytes(const TSongStore& song) {
 }
 
 void ApplyTempo(TMainForm& window, int v) {
-  window.MenuAction(QStringLiteral("MME_Tempo"))->trigger();
+  window.findChild<QAction*>(QStringLiteral("MME_Tempo"))->trigger();
   TEditTempoForm* form = window.EditTempoForm();
   form->findChild<QSpinBox*>(QStringLiteral("E_TempoDiff"))->setValue(v);
   form->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->click();
@@ -305,7 +305,7 @@ void ExpectNoSong(TMainForm& window) {
   EXPECT_FALSE(window.Song().MidiFileLoaded);
   EXPECT_EQ(window.windowTitle(), "Lyrivo 3");
   for (const char* name : {"MM_Text", "MM_Edit", "MM_XFChords", "MMF_Save", "MMF_SaveAs"})
-    EXPECT_FALSE(window.MenuAction(QString::fromUtf8(name))->isEnabled()) << name;
+    EXPECT_FALSE(window.findChild<QAction*>(QString::fromUtf8(name))->isEnabled()) << name;
   EXPECT_EQ(window.findChild<QSlider*>(QStringLiteral("PosSlider"))->value(), 0);
   EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_SongPosition"))->text(), "1:01");
   EXPECT_TRUE(window.DisplayMemo()->document()->isEmpty());

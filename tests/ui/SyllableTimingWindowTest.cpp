@@ -78,7 +78,7 @@ class TimingWindow : public ::testing::Test {
   }
 
   TSongStore& Song() { return form->Song(); }
-  QAction* Item(const char* name) const { return form->MenuAction(QString::fromLatin1(name)); }
+  QAction* Item(const char* name) const { return form->findChild<QAction*>(QString::fromLatin1(name)); }
   void Run(std::int32_t ms) {
     for (std::int32_t i = 1; i <= ms; ++i) {
       clock.Advance(1);

@@ -122,7 +122,7 @@ class TextEditFormTest : public ::testing::Test {
     return dir.Write(name, std::string(bytes.begin(), bytes.end())).string();
   }
 
-  QAction* Item(const char* name) const { return window->MenuAction(QString::fromUtf8(name)); }
+  QAction* Item(const char* name) const { return window->findChild<QAction*>(QString::fromUtf8(name)); }
 
   void ExpectEditingMenus(int mode) {
     for (const char* name : kOffWhileEditing) EXPECT_FALSE(Item(name)->isEnabled()) << name;
@@ -514,13 +514,13 @@ TEST_F(TextEditFormTest, GermanCaptionsAndQuestion) {
   EXPECT_EQ(german.TextEditForm()->Btn_Hyphenate->text(), "Silbentrennung");
   EXPECT_EQ(german.TransposeForm()->CB_OnlyChords->text(), "nur die Akkorde");
   german.OpenFile(SongFile("lied.mid"));
-  german.MenuAction(QStringLiteral("MMT_LoadTXT"))->trigger();
+  german.findChild<QAction*>(QStringLiteral("MMT_LoadTXT"))->trigger();
   EXPECT_EQ(dialogs.German, std::vector<bool>{true});
-  german.MenuAction(QStringLiteral("MMT_EditMTC"))->trigger();
+  german.findChild<QAction*>(QStringLiteral("MMT_EditMTC"))->trigger();
   EXPECT_EQ(german.TextEditForm()->windowTitle(), " Text bearbeiten mit MTC");
   german.TextEditForm()->Btn_Cancel->click();
-  EXPECT_EQ(german.MenuAction(QStringLiteral("MMT_EditMTC"))->text(), "Bearbeiten mit MTC");
-  german.MenuAction(QStringLiteral("MMT_Edit"))->trigger();
+  EXPECT_EQ(german.findChild<QAction*>(QStringLiteral("MMT_EditMTC"))->text(), "Bearbeiten mit MTC");
+  german.findChild<QAction*>(QStringLiteral("MMT_Edit"))->trigger();
   TTextEditForm* form = german.TextEditForm();
   EXPECT_EQ(form->windowTitle(), " Text bearbeiten");
   EXPECT_EQ(form->Btn_Cancel->text(), "Abbrechen");

@@ -139,7 +139,7 @@ TEST_F(TransportTest, LostOutputBringsTheWindowToRestAndCloseIsAllowed) {
   QApplication::processEvents();
   EXPECT_FALSE(Lit(transport->PlayLED));
   EXPECT_FALSE(transport->DisplayTimer->isActive());
-  EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled());
+  EXPECT_TRUE(form->findChild<QAction*>("MME_Tempo")->isEnabled());
   EXPECT_EQ(player->Position(), 1500);  // paused where the output went
   EXPECT_EQ(queue.TakeNext(), "The MIDI output was lost: Synth");
   QCloseEvent close;
@@ -160,8 +160,8 @@ TEST_F(TransportTest, StopPausesWhereItIsAndASecondStopReturnsToTheStart) {
   EXPECT_EQ(player->PlayerState(), stPlaying);
   EXPECT_TRUE(Lit(transport->PlayLED));
   EXPECT_TRUE(transport->DisplayTimer->isActive());
-  EXPECT_FALSE(form->MenuAction("MME_Tempo")->isEnabled());
-  EXPECT_FALSE(TMainForm::Wanted(form->MenuAction("MME_Tempo")));
+  EXPECT_FALSE(form->findChild<QAction*>("MME_Tempo")->isEnabled());
+  EXPECT_FALSE(TMainForm::Wanted(form->findChild<QAction*>("MME_Tempo")));
   Run(1000);
   transport->DisplayTimerTimer();
   EXPECT_EQ(transport->PosSlider->value(), 1000);
@@ -458,8 +458,8 @@ TEST_F(TransportTest, StopForSongChangeLeavesAPause) {
   EXPECT_FALSE(transport->DisplayTimer->isActive());
   EXPECT_FALSE(Lit(transport->PlayLED));
   // The tempo command is offered again.
-  EXPECT_TRUE(TMainForm::Wanted(form->MenuAction("MME_Tempo")));
-  EXPECT_TRUE(form->MenuAction("MME_Tempo")->isEnabled());
+  EXPECT_TRUE(TMainForm::Wanted(form->findChild<QAction*>("MME_Tempo")));
+  EXPECT_TRUE(form->findChild<QAction*>("MME_Tempo")->isEnabled());
 }
 
 TEST_F(TransportTest, StopForSongChangeRightAfterTheSongEndedLeavesNothingRunning) {

@@ -111,7 +111,7 @@ class UpdateCheck : public ::testing::Test {
     Item()->setVisible(true);
     return *window;
   }
-  QAction* Item() const { return window->MenuAction(QStringLiteral("MMH_CheckUpdates")); }
+  QAction* Item() const { return window->findChild<QAction*>(QStringLiteral("MMH_CheckUpdates")); }
   // Runs the check with the event loop going; returns the ms it took.
   qint64 Check() {
     QElapsedTimer t;
