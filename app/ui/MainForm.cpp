@@ -327,7 +327,7 @@ void TMainForm::FormCreate() {
     SongEdited();
   };
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
-  textEditForm_ = new TTextEditForm(*this);
+  textEditForm_ = new TTextEditForm(*this, this);
   importChords_ = new TImportChordsForm(*this, this);
   transposeForm_ = new TEditTransposeForm(*this);
   xfChordsForm_ = new TXFChordsForm(*this);
@@ -893,7 +893,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   if (result.Loaded) {
     SetSongMenusEnabled(true);
     setWindowTitle(QString::fromStdString(std::string(kTitle) + " - " + NameOf(FileToOpen)));
-    querryForRules_ = true;
+    textEditForm_->SetQuerryForRules(true);
     textFileName_.clear();
     const bool syllables = song_.HyphenArrayElements > 0;
     for (const char* name : kLyricsCommands) SetCommandEnabled(name, syllables);
@@ -1382,7 +1382,7 @@ void TMainForm::MMT_LoadTXTClick(int tag) {
   textEditForm_->ShowImported(imported.Lines);
   SetEditingMenuState(emPlain, false);
   editingText_ = true;
-  querryForRules_ = true;
+  textEditForm_->SetQuerryForRules(true);
 }
 
 bool TMainForm::SaveText(const std::string& fileName) {
@@ -1465,5 +1465,19 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
   }
 }
+
+// ---------------------------------------------------------------- lyrics editor and hyphenation windows
+
+ISongHooks& TMainForm::SongHooks() { return *this; }
+
+void TMainForm::LyricsSaved() {
+  SongEdited();
+  // The chord import's preview shows the old lyrics under its chords.
+  ClearChordImportPreview();
+}
+
+void TMainForm::EditorClosed() { EndEditing(); }
+
+const std::string& TMainForm::ApplicationPath() const { return applicationPath_; }
 
 }  // namespace lyrivo

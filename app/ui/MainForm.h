@@ -20,6 +20,7 @@
 #include "app/WindowGeometry.h"
 #include "ui/Dialogs.h"
 #include "lyrics/LyricsView.h"
+#include "lyrics/ui/LyricsWindowsHost.h"
 #include "song/Song.h"
 #include "song/SongHooks.h"
 
@@ -87,7 +88,9 @@ struct TMainFormOptions {
 class TEditTransposeForm;
 class TXFChordsForm;
 
-class TMainForm final : public QMainWindow, public ISongHooks {
+class TMainForm final : public QMainWindow,
+                        public ISongHooks,
+                        private ILyricsWindowsHost {
   Q_OBJECT
 
  public:
@@ -114,7 +117,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TSongStore& Song() { return song_; }
   // The build's version, for the about window.
   const std::string& VersionRoot() const { return versionRoot_; }
-  const std::string& ApplicationPath() const { return applicationPath_; }
   const std::string& DocPath() const { return docPath_; }
   const std::string& DataPath() const { return dataPath_; }
   // Everything read at start-up (word lists, window positions, devices).
@@ -168,10 +170,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   // The lyrics editor and the edit mode it puts the window in.
   TTextEditForm* TextEditForm() const { return textEditForm_; }
   bool EditingText() const { return editingText_; }
-  // Leaves the edit mode: the menus as before it, the edit captions reset.
-  void EndEditing();
-  bool QuerryForRules() const { return querryForRules_; }
-  void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
   // Every committed edit of the song reports here: the song then holds
   // changes that no Save has written. Opening, freeing and saving the song
@@ -195,9 +193,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::function<bool()> TextEditorOpen = [] { return false; };
   // The chord import window, made once with this window.
   TImportChordsForm* ImportChordsForm() const { return importChords_; }
-  // Empties the chord import's preview once the lyrics under it changed; the
-  // chords found stay.
-  void ClearChordImportPreview();
   void MMXFC_InsertClick();
   bool AskYesNo(const std::string& question) { return messages_->YesNo(this, question); }
   // The English or the German text, as the language the window runs in.
@@ -287,6 +282,11 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void ApplySelection();
   void SetSongMenusEnabled(bool on);
   void CloseSongWindows();
+  // Leaves the edit mode: the menus as before it, the edit captions reset.
+  void EndEditing();
+  // Empties the chord import's preview once the lyrics under it changed; the
+  // chords found stay.
+  void ClearChordImportPreview();
   std::string TodayText() const;
   // The menus while an editor is open; the import leaves the song's Save items.
   void SetEditingMenuState(int mode, bool songSaveToo);
@@ -344,7 +344,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   bool handleDragDirectly_ = false;
   bool editingText_ = false;
   bool songModified_ = false;
-  bool querryForRules_ = false;
   bool closingWithoutQuestions_ = false;
   std::string textFileName_;
   std::string lastTextPath_;
@@ -369,6 +368,14 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   TOptionsForm* optionsForm_ = nullptr;
   TUpdateCheck* updateCheck_ = nullptr;
   TImportChordsForm* importChords_ = nullptr;
+
+  // The lyrics editor and the hyphenation window.
+  // (Song, Messages, StopForSongChange and RedrawLyrics of their host are the
+  // public members above.)
+  ISongHooks& SongHooks() override;
+  void LyricsSaved() override;
+  void EditorClosed() override;
+  const std::string& ApplicationPath() const override;
 };
 
 }  // namespace lyrivo
