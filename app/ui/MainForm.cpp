@@ -1135,7 +1135,7 @@ void TMainForm::MMF_MultiClick() {
   if (MultiFileForm() != nullptr) return;
   // The batch window frees the song when it runs or closes.
   if (!MayDropSong()) return;
-  auto* form = new TMultiFileForm(*this);
+  auto* form = new TMultiFileForm(*this, this);
   multiFileForm_ = form;
   form->show();
 }
@@ -1466,7 +1466,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   }
 }
 
-// ---------------------------------------------------------------- lyrics editor and hyphenation windows
+// ---------------------------------------------------------------- lyrics editor, hyphenation and batch windows
 
 ISongHooks& TMainForm::SongHooks() { return *this; }
 
@@ -1479,5 +1479,13 @@ void TMainForm::LyricsSaved() {
 void TMainForm::EditorClosed() { EndEditing(); }
 
 const std::string& TMainForm::ApplicationPath() const { return applicationPath_; }
+
+IFileDialogs& TMainForm::FileDialogs() { return *fileDialogs_; }
+
+const IVoiceNames& TMainForm::Voices() const { return voices_; }
+
+void TMainForm::AddToRecentFiles(const std::vector<std::string>& files) { AddRecentFiles(files); }
+
+void TMainForm::FreeSong() { ClearSong(); }
 
 }  // namespace lyrivo

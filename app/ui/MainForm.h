@@ -18,6 +18,7 @@
 #include "app/SettingsStore.h"
 #include "app/VoiceNames.h"
 #include "app/WindowGeometry.h"
+#include "app/ui/MultiFileHost.h"
 #include "ui/Dialogs.h"
 #include "lyrics/LyricsView.h"
 #include "lyrics/ui/LyricsWindowsHost.h"
@@ -90,7 +91,8 @@ class TXFChordsForm;
 
 class TMainForm final : public QMainWindow,
                         public ISongHooks,
-                        private ILyricsWindowsHost {
+                        private ILyricsWindowsHost,
+                        private IMultiFileHost {
   Q_OBJECT
 
  public:
@@ -145,16 +147,8 @@ class TMainForm final : public QMainWindow,
   // the highlight.
   void RedrawLyrics();
 
-  // Frees the song and leaves the window as after a failed opening, without
-  // its message; windows that show the song close as by Cancel.
-  void ClearSong();
-  // Puts the files at the head of the recent-file list in turn (the last one
-  // first) and stores the list once.
-  void AddRecentFiles(const std::vector<std::string>& files);
   void SetCommandEnabled(const char* name, bool on);
   bool ShowXFChords() const;
-  IFileDialogs& FileDialogs() { return *fileDialogs_; }
-  const IVoiceNames& Voices() const { return voices_; }
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
   TEditTempoForm* EditTempoForm() const { return editTempoForm_; }
   TMultiFileForm* MultiFileForm() const;
@@ -282,6 +276,12 @@ class TMainForm final : public QMainWindow,
   void ApplySelection();
   void SetSongMenusEnabled(bool on);
   void CloseSongWindows();
+  // Frees the song and leaves the window as after a failed opening, without
+  // its message; windows that show the song close as by Cancel.
+  void ClearSong();
+  // Puts the files at the head of the recent-file list in turn (the last one
+  // first) and stores the list once.
+  void AddRecentFiles(const std::vector<std::string>& files);
   // Leaves the edit mode: the menus as before it, the edit captions reset.
   void EndEditing();
   // Empties the chord import's preview once the lyrics under it changed; the
@@ -369,13 +369,17 @@ class TMainForm final : public QMainWindow,
   TUpdateCheck* updateCheck_ = nullptr;
   TImportChordsForm* importChords_ = nullptr;
 
-  // The lyrics editor and the hyphenation window.
-  // (Song, Messages, StopForSongChange and RedrawLyrics of their host are the
-  // public members above.)
+  // The lyrics editor, the hyphenation window and the batch window.
+  // (Song, Messages, StopForSongChange, RedrawLyrics, SettingsStore and
+  // ShowXFChords of their hosts are the public members above.)
   ISongHooks& SongHooks() override;
   void LyricsSaved() override;
   void EditorClosed() override;
   const std::string& ApplicationPath() const override;
+  IFileDialogs& FileDialogs() override;
+  const IVoiceNames& Voices() const override;
+  void AddToRecentFiles(const std::vector<std::string>& files) override;
+  void FreeSong() override;
 };
 
 }  // namespace lyrivo
