@@ -255,7 +255,7 @@ void TMainForm::FormCreate() {
     SongEdited();
   };
   editTempoForm_ = new TEditTempoForm(this, german, std::move(tempoHost));
-  textEditForm_ = new TTextEditForm(*this);
+  textEditForm_ = new TTextEditForm(static_cast<ILyricsWindowsHost&>(*this), this);
   importChords_ = new TImportChordsForm(static_cast<IChordWindowsHost&>(*this), this);
   transposeForm_ = new TEditTransposeForm(static_cast<ITransposeHost&>(*this), this);
   xfChordsForm_ = new TXFChordsForm(static_cast<IChordWindowsHost&>(*this), this);
@@ -794,7 +794,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
   commands_.SongModified = false;
   if (result.Loaded) {
     setWindowTitle(QString::fromStdString(std::string(kTitle) + " - " + NameOf(FileToOpen)));
-    querryForRules_ = true;
+    textEditForm_->SetQuerryForRules(true);
     textFileName_.clear();
     commands_.QuantizeBaseline = false;
     SetEditing(TEditing::None);
@@ -1026,7 +1026,7 @@ void TMainForm::MMF_MultiClick() {
   if (MultiFileForm() != nullptr) return;
   // The batch window frees the song when it runs or closes.
   if (!MayDropSong()) return;
-  auto* form = new TMultiFileForm(*this);
+  auto* form = new TMultiFileForm(*this, this);
   multiFileForm_ = form;
   form->show();
 }
@@ -1265,7 +1265,7 @@ void TMainForm::MMT_LoadTXTClick(int tag) {
   textEditForm_->ShowImported(imported.Lines);
   // Within an edit, the edit keeps its hold on the menus.
   if (!EditingText()) SetEditing(TEditing::LoadedText);
-  querryForRules_ = true;
+  textEditForm_->SetQuerryForRules(true);
 }
 
 bool TMainForm::SaveText(const std::string& fileName) {
@@ -1408,5 +1408,25 @@ void TMainForm::ShowRespelledChords() {
   RedrawLyrics();
   SelectHyphenAtPosition(PlayerTimePosition());
 }
+
+// ---------------------------------------------------------------- lyrics editor, hyphenation and batch windows
+
+void TMainForm::LyricsSaved() {
+  SongEdited();
+  // The chord import's preview shows the old lyrics under its chords.
+  ClearChordImportPreview();
+}
+
+void TMainForm::EditorClosed() { EndEditing(); }
+
+const std::string& TMainForm::ApplicationPath() const { return applicationPath_; }
+
+IFileDialogs& TMainForm::FileDialogs() { return *fileDialogs_; }
+
+const IVoiceNames& TMainForm::Voices() const { return voices_; }
+
+void TMainForm::AddToRecentFiles(const std::vector<std::string>& files) { AddRecentFiles(files); }
+
+void TMainForm::FreeSong() { ClearSong(); }
 
 }  // namespace lyrivo

@@ -18,11 +18,13 @@
 #include "app/SettingsStore.h"
 #include "app/VoiceNames.h"
 #include "app/WindowGeometry.h"
+#include "app/ui/MultiFileHost.h"
 #include "app/ui/OptionsFormHost.h"
 #include "app/ui/TransposeHost.h"
 #include "chords/ui/ChordWindowsHost.h"
 #include "ui/Dialogs.h"
 #include "lyrics/LyricsView.h"
+#include "lyrics/ui/LyricsWindowsHost.h"
 #include "playback/ui/TransportHost.h"
 #include "playback/ui/VSTiFormHost.h"
 #include "song/Song.h"
@@ -98,7 +100,9 @@ class TMainForm final : public QMainWindow,
                         private ITransposeHost,
                         private ITransportHost,
                         private IVSTiFormHost,
-                        private IOptionsFormHost {
+                        private IOptionsFormHost,
+                        private ILyricsWindowsHost,
+                        private IMultiFileHost {
   Q_OBJECT
 
  public:
@@ -125,7 +129,6 @@ class TMainForm final : public QMainWindow,
   TSongStore& Song() { return song_; }
   // The build's version, for the about window.
   const std::string& VersionRoot() const { return versionRoot_; }
-  const std::string& ApplicationPath() const { return applicationPath_; }
   const std::string& DocPath() const { return docPath_; }
   const std::string& DataPath() const { return dataPath_; }
   // Everything read at start-up (word lists, window positions, devices).
@@ -148,12 +151,6 @@ class TMainForm final : public QMainWindow,
   // the highlight.
   void RedrawLyrics();
 
-  // Frees the song and leaves the window as after a failed opening, without
-  // its message; windows that show the song close as by Cancel.
-  void ClearSong();
-  // Puts the files at the head of the recent-file list in turn (the last one
-  // first) and stores the list once.
-  void AddRecentFiles(const std::vector<std::string>& files);
   // The menus follow the other windows: the transport reports its Play
   // (true) and its pause (false); a window that opened or closed (the
   // transpose window, by its tag) reports that something changed.
@@ -164,18 +161,12 @@ class TMainForm final : public QMainWindow,
   // again.
   void SetCommandEnabled(const char* name, bool on);
   bool ShowXFChords() const { return commands_.ShowXFChords; }
-  IFileDialogs& FileDialogs() { return *fileDialogs_; }
-  const IVoiceNames& Voices() const { return voices_; }
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
   TEditTempoForm* EditTempoForm() const { return editTempoForm_; }
   TMultiFileForm* MultiFileForm() const;
   // The lyrics editor and the edit mode it puts the window in.
   TTextEditForm* TextEditForm() const { return textEditForm_; }
   bool EditingText() const { return commands_.Editing != TEditing::None; }
-  // Leaves the edit mode: the menus as before it, the edit captions reset.
-  void EndEditing();
-  bool QuerryForRules() const { return querryForRules_; }
-  void SetQuerryForRules(bool on) { querryForRules_ = on; }
   IMessageBoxes& Messages() const { return *messages_; }
   // Every committed edit of the song reports here: the song then holds
   // changes that no Save has written. Opening, freeing and saving the song
@@ -187,9 +178,6 @@ class TMainForm final : public QMainWindow,
   TXFChordsForm* XFChordsForm() const { return xfChordsForm_; }
   // The chord import window, made once with this window.
   TImportChordsForm* ImportChordsForm() const { return importChords_; }
-  // Empties the chord import's preview once the lyrics under it changed; the
-  // chords found stay.
-  void ClearChordImportPreview();
   void MMXFC_InsertClick();
 
   // ISongHooks
@@ -294,6 +282,17 @@ class TMainForm final : public QMainWindow,
   void SetEditing(TEditing editing);
   void ResetEditCaptions();
   void CloseSongWindows();
+  // Frees the song and leaves the window as after a failed opening, without
+  // its message; windows that show the song close as by Cancel.
+  void ClearSong();
+  // Puts the files at the head of the recent-file list in turn (the last one
+  // first) and stores the list once.
+  void AddRecentFiles(const std::vector<std::string>& files);
+  // Leaves the edit mode: the menus as before it, the edit captions reset.
+  void EndEditing();
+  // Empties the chord import's preview once the lyrics under it changed; the
+  // chords found stay.
+  void ClearChordImportPreview();
   std::string TodayText() const;
   // Shows the refusal when the XF chords editor is open.
   bool RefusedWhileXFChordsOpen();
@@ -348,7 +347,6 @@ class TMainForm final : public QMainWindow,
   bool midiDriverReady_ = false;
   bool handleDragDirectly_ = false;
   TCommandState commands_;
-  bool querryForRules_ = false;
   bool closingWithoutQuestions_ = false;
   std::string textFileName_;
   std::string lastTextPath_;
@@ -425,6 +423,17 @@ class TMainForm final : public QMainWindow,
   TSettings& CurrentSettings() override { return stored_; }
   std::int32_t SongLength() const override { return songLength_; }
   void ShowRespelledChords() override;
+
+  // The lyrics editor, the hyphenation window and the batch window.
+  // (Song, Messages, StopForSongChange, RedrawLyrics, SettingsStore,
+  // ShowXFChords and SongHooks of their hosts are members above.)
+  void LyricsSaved() override;
+  void EditorClosed() override;
+  const std::string& ApplicationPath() const override;
+  IFileDialogs& FileDialogs() override;
+  const IVoiceNames& Voices() const override;
+  void AddToRecentFiles(const std::vector<std::string>& files) override;
+  void FreeSong() override;
 };
 
 }  // namespace lyrivo

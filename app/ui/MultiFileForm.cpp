@@ -15,14 +15,12 @@
 
 #include <filesystem>
 
-#include "app/ui/MainForm.h"
-
 namespace lyrivo {
 
-TMultiFileForm::TMultiFileForm(TMainForm& main)
-    : QDialog(&main, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      main_(main),
-      german_(main.Song().Settings.German()) {
+TMultiFileForm::TMultiFileForm(IMultiFileHost& host, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      host_(host),
+      german_(host.Song().Settings.German()) {
   setObjectName(QStringLiteral("MultiFileForm"));
   setWindowModality(Qt::ApplicationModal);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -92,7 +90,7 @@ TMultiFileForm::TMultiFileForm(TMainForm& main)
           &TMultiFileForm::E_HauptVerzeichnissButtonClick);
 
   E_HauptVerzeichniss->setText(QString::fromStdString(
-      main_.SettingsStore().ReadStringFromIniFile(SettingsSection, "MultiSourcePath", "")));
+      host_.SettingsStore().ReadStringFromIniFile(SettingsSection, "MultiSourcePath", "")));
 }
 
 TMultiFileForm::~TMultiFileForm() {
@@ -105,10 +103,10 @@ std::string TMultiFileForm::Text(const std::string& english, const std::string& 
 }
 
 void TMultiFileForm::E_HauptVerzeichnissButtonClick() {
-  const auto folder = main_.FileDialogs().ChooseFolder(this, E_HauptVerzeichniss->text().toStdString());
+  const auto folder = host_.FileDialogs().ChooseFolder(this, E_HauptVerzeichniss->text().toStdString());
   if (!folder) return;
   E_HauptVerzeichniss->setText(QString::fromStdString(*folder));
-  main_.SettingsStore().WriteStrToIniFile(SettingsSection, "MultiSourcePath", *folder);
+  host_.SettingsStore().WriteStrToIniFile(SettingsSection, "MultiSourcePath", *folder);
 }
 
 void TMultiFileForm::Btn_ConvertToF0Click() {
@@ -135,7 +133,7 @@ void TMultiFileForm::Btn_ProcessClick() {
   const std::string typed = E_HauptVerzeichniss->text().toStdString();
   std::error_code ec;
   if (typed.empty() || !std::filesystem::is_directory(typed, ec)) {
-    main_.Messages().Information(this, Text("Directory not found: ", "Verzeichniss nicht vorhanden: ") +
+    host_.Messages().Information(this, Text("Directory not found: ", "Verzeichniss nicht vorhanden: ") +
                                            "\r\r" + typed);
     convertToF0_ = convertToF1_ = false;
     return;
@@ -144,7 +142,7 @@ void TMultiFileForm::Btn_ProcessClick() {
   const std::string root = std::filesystem::absolute(typed, ec).lexically_normal().string();
 
   // The run ends with no song in the main window: the player lets go of it first.
-  main_.StopForSongChange();
+  host_.StopForSongChange();
   M_NotProcessed->clear();
   cancelOperation_ = false;
   closeWhenDone_ = false;
@@ -154,13 +152,13 @@ void TMultiFileForm::Btn_ProcessClick() {
 
   TBatchOptions options;
   options.Mode = convertToF0_ ? TBatchMode::Format0 : convertToF1_ ? TBatchMode::Format1 : TBatchMode::Update;
-  options.Settings = main_.Song().Settings;
-  options.ShowXFChords = main_.ShowXFChords();
+  options.Settings = host_.Song().Settings;
+  options.ShowXFChords = host_.ShowXFChords();
   const std::string status =
       convertToF0_ ? Text("Converting midi files to SMF-Format0 ..", "Dateien werden zu SMF-Format0 konvertiert ..")
       : convertToF1_ ? Text("Converting midi files to SMF-Format1 ..", "Dateien werden zu SMF-Format1 konvertiert ..")
                      : Text("Saving midi files ..", "Dateien werden gespeichert ..");
-  const IVoiceNames& voices = main_.Voices();
+  const IVoiceNames& voices = host_.Voices();
   worker_ = std::thread([this, root, options, status, &voices] {
     const TBatchScan scan = ScanMidiFolder(root, cancelOperation_, [this](int scanned, int listed) {
       QMetaObject::invokeMethod(this, [this, scanned, listed] { ScanProgress(scanned, listed); },
@@ -194,8 +192,8 @@ void TMultiFileForm::RunFinished(const TBatchResult& result) {
   if (worker_.joinable()) worker_.join();
   lastResult_ = result;
   convertToF0_ = convertToF1_ = false;
-  main_.AddRecentFiles(result.Opened);
-  main_.ClearSong();
+  host_.AddToRecentFiles(result.Opened);
+  host_.FreeSong();
   L_Status->setText(QStringLiteral("Status:"));
 
   QString list;
@@ -205,7 +203,7 @@ void TMultiFileForm::RunFinished(const TBatchResult& result) {
     list += QString::fromStdString(folder + "\t" + Text("folder could not be read", "Ordner konnte nicht gelesen werden")) + QChar('\n');
   M_NotProcessed->setPlainText(list);
 
-  if (!closeWhenDone_) main_.Messages().Information(this, BatchResultMessage(result, german_));
+  if (!closeWhenDone_) host_.Messages().Information(this, BatchResultMessage(result, german_));
   ProgressBar->setValue(0);
   SetRunning(false);
   E_HauptVerzeichniss->setFocus();
@@ -230,7 +228,7 @@ void TMultiFileForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  main_.ClearSong();
+  host_.FreeSong();
   tag_ = 0;
   event->accept();
 }

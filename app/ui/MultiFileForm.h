@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/BatchRun.h"
+#include "app/ui/MultiFileHost.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,13 +24,11 @@ class QToolButton;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TMultiFileForm final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TMultiFileForm(TMainForm& main);
+  explicit TMultiFileForm(IMultiFileHost& host, QWidget* parent = nullptr);
   ~TMultiFileForm() override;
 
   int Tag() const { return tag_; }
@@ -55,7 +54,7 @@ class TMultiFileForm final : public QDialog {
   void RunFinished(const TBatchResult& result);
   void SetRunning(bool on);
 
-  TMainForm& main_;
+  IMultiFileHost& host_;
   bool german_;
   int tag_ = 1;
   bool converting_ = false;

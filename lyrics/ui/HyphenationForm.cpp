@@ -16,13 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/MainForm.h"
 #include "ui/MemoText.h"
 
 namespace lyrivo {
 
-THyphenationForm::THyphenationForm(TMainForm& main, QWidget* parent)
-    : QDialog(parent), main_(main) {
+THyphenationForm::THyphenationForm(ILyricsWindowsHost& host, QWidget* parent)
+    : QDialog(parent), host_(host) {
   FormCreate();
 }
 
@@ -74,7 +73,7 @@ void THyphenationForm::FormCreate() {
   connect(Btn_OK, &QPushButton::clicked, this, &THyphenationForm::Btn_OKClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &THyphenationForm::Btn_CancelClick);
 
-  if (!main_.Song().Settings.German()) {
+  if (!host_.Song().Settings.German()) {
     setWindowTitle(QStringLiteral("Hyphenate"));
     GB_Language->setTitle(QStringLiteral("Language"));
     RB_German->setText(QStringLiteral("german"));
@@ -118,13 +117,13 @@ void THyphenationForm::Btn_OKClick() {
     close();
     return;
   }
-  std::string path = main_.ApplicationPath();
+  std::string path = host_.ApplicationPath();
   if (!path.empty() && path.back() != '/') path += '/';
   path += HyphenFileName(*language);
   THyphenation engine;
   if (!engine.LoadHyphenation(path)) {
-    const bool german = main_.Song().Settings.German();
-    main_.ShowMessage((german ? "Die Silbentrennungsdatei kann nicht gelesen werden:\r"
+    const bool german = host_.Song().Settings.German();
+    host_.SongHooks().ShowMessage((german ? "Die Silbentrennungsdatei kann nicht gelesen werden:\r"
                               : "The hyphenation file cannot be read:\r") +
                       path);
     return;

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "lyrics/Hyphenation.h"
+#include "lyrics/ui/LyricsWindowsHost.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -17,8 +18,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace lyrivo {
-
-class TMainForm;
 
 // What the window edits: the lyrics editor's memo, while the editor shows its
 // plain form.
@@ -34,7 +33,7 @@ class THyphenationForm final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit THyphenationForm(TMainForm& main, QWidget* parent = nullptr);
+  explicit THyphenationForm(ILyricsWindowsHost& host, QWidget* parent = nullptr);
 
   // 1 while the window is open, 0 once it has closed.
   int Tag() const { return tag_; }
@@ -57,7 +56,7 @@ class THyphenationForm final : public QDialog {
   void FormCreate();
   void WriteBack(QPlainTextEdit& memo, const std::vector<std::string>& lines);
 
-  TMainForm& main_;
+  ILyricsWindowsHost& host_;
   IHyphenationTarget* target_ = nullptr;
   QPointer<QWidget> editor_;
   int tag_ = 0;

@@ -15,14 +15,12 @@
 
 #include <algorithm>
 
-#include "app/ui/MainForm.h"
-#include "ui/MemoText.h"
-#include "chords/ui/ImportChordsForm.h"
 #include "lyrics/LyricsEditText.h"
+#include "ui/MemoText.h"
 
 namespace lyrivo {
 
-TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
+TTextEditForm::TTextEditForm(ILyricsWindowsHost& host, QWidget* parent) : QDialog(parent), host_(host) {
   setObjectName(QStringLiteral("TextEditForm"));
   setWindowTitle(QStringLiteral("Text bearbeiten"));
   setModal(false);
@@ -60,9 +58,9 @@ TTextEditForm::TTextEditForm(TMainForm& main) : QDialog(&main), main_(main) {
   connect(Btn_Save, &QPushButton::clicked, this, &TTextEditForm::Btn_SaveClick);
   connect(Btn_Cancel, &QPushButton::clicked, this, &TTextEditForm::Btn_CancelClick);
   connect(Btn_Hyphenate, &QPushButton::clicked, this, &TTextEditForm::Btn_HyphenateClick);
-  HyphenationForm = new THyphenationForm(main_, this);
+  HyphenationForm = new THyphenationForm(host_, this);
 
-  if (!main_.Song().Settings.German()) {
+  if (!host_.Song().Settings.German()) {
     setWindowTitle(QStringLiteral("Edit text"));
     Btn_Cancel->setText(QStringLiteral("Cancel"));
     Btn_Hyphenate->setText(QStringLiteral("Hyphenate"));
@@ -143,32 +141,28 @@ void TTextEditForm::Btn_SaveClick() {
   input.Mode = Tag;
   input.Lines = MemoLines();
   input.ShownLines = hasShownLines_ ? &shownLines_ : nullptr;
-  input.QuerryForRules = main_.QuerryForRules();
-  const bool german = main_.Song().Settings.German();
+  input.QuerryForRules = querryForRules_;
+  const bool german = host_.Song().Settings.German();
   TEditSaveSteps steps;
-  steps.ConfirmRules = [this, german] { return main_.Messages().YesNo(this, RulesQuestion(german)); };
-  steps.StopPlayer = [this] { main_.StopForSongChange(); };
-  steps.Redisplay = [this] { main_.RedrawLyrics(); };
-  const TEditSaveResult result = SaveEditorText(main_.Song(), main_, input, steps);
-  if (result.RulesAnswered) main_.SetQuerryForRules(false);
+  steps.ConfirmRules = [this, german] { return host_.Messages().YesNo(this, RulesQuestion(german)); };
+  steps.StopPlayer = [this] { host_.StopForSongChange(); };
+  steps.Redisplay = [this] { host_.RedrawLyrics(); };
+  const TEditSaveResult result = SaveEditorText(host_.Song(), host_.SongHooks(), input, steps);
+  if (result.RulesAnswered) querryForRules_ = false;
   if (!result.Ok()) {
     if (result.LinesChanged) SetMemoLines(result.Lines);
-    if (!result.Message.empty()) main_.Messages().Information(this, result.Message);
+    if (!result.Message.empty()) host_.Messages().Information(this, result.Message);
     // The text is to be put right: the keyboard goes back to it from Save.
     Memo->setFocus();
     return;
   }
-  if (result.Status == TEditSaveStatus::Saved) {
-    main_.SongEdited();
-    // The chord import's preview shows the old lyrics under its chords.
-    main_.ClearChordImportPreview();
-  }
-  main_.EndEditing();
+  if (result.Status == TEditSaveStatus::Saved) host_.LyricsSaved();
+  host_.EditorClosed();
   Close();
 }
 
 void TTextEditForm::Btn_CancelClick() {
-  if (Tag == emPlain || Tag == emPositions) main_.EndEditing();
+  if (Tag == emPlain || Tag == emPositions) host_.EditorClosed();
   Close();
 }
 

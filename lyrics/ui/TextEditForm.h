@@ -1,7 +1,7 @@
 // The lyrics editor window: a modeless dialog holding the song's syllables
 // as text, in plain form (Tag 1) or as position text (Tag 2). The forms and
 // the save are lyrics/LyricsEditText; this window moves text between them and
-// its memo and asks the main window for the stop, the redraw and the menus.
+// its memo and asks its host for the stop, the redraw and the menus.
 //
 // Other commands may fill Memo and Tag themselves and call Btn_SaveClick
 // without showing the window.
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lyrics/ui/HyphenationForm.h"
+#include "lyrics/ui/LyricsWindowsHost.h"
 
 class QFont;
 class QPlainTextEdit;
@@ -21,13 +22,11 @@ class QWidget;
 
 namespace lyrivo {
 
-class TMainForm;
-
 class TTextEditForm final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TTextEditForm(TMainForm& main);
+  explicit TTextEditForm(ILyricsWindowsHost& host, QWidget* parent = nullptr);
 
   // Opens in plain mode with the caret at `caret` (QString units) and the
   // given first visible line.
@@ -47,6 +46,11 @@ class TTextEditForm final : public QDialog {
   void Btn_SaveClick();
   void Btn_CancelClick();
   void Btn_HyphenateClick();
+
+  // The formatting rules are asked once per opened song and again after an
+  // imported text.
+  bool QuerryForRules() const { return querryForRules_; }
+  void SetQuerryForRules(bool on) { querryForRules_ = on; }
 
   // 0 closed, 1 plain mode, 2 position-text mode.
   int Tag = 0;
@@ -78,12 +82,13 @@ class TTextEditForm final : public QDialog {
     const TTextEditForm& editor_;
   };
 
-  TMainForm& main_;
+  ILyricsWindowsHost& host_;
   THyphenationTarget hyphenationTarget_{*this};
   // The lines as the edit command wrote them; OK on the same text keeps the
   // syllables as they are.
   std::vector<std::string> shownLines_;
   bool hasShownLines_ = false;
+  bool querryForRules_ = false;
 };
 
 }  // namespace lyrivo

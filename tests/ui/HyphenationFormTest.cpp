@@ -1,5 +1,6 @@
 // The hyphenation window over a plain-text memo standing in for the lyrics
-// editor, with the generated pattern files beside a test main window.
+// editor, with the generated pattern files beside a stand-in host; then from
+// the lyrics editor of a main window.
 #include "lyrics/ui/HyphenationForm.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@
 #include "ui/Dialogs.h"
 #include "app/ui/MainForm.h"
 #include "lyrics/ui/TextEditForm.h"
+#include "support/FakeLyricsHost.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
 #include "support/WindowDoubles.h"
@@ -53,12 +55,8 @@ class HyphenationFormTest : public ::testing::Test {
  protected:
   THyphenationForm& Make(const std::string& language = "de-DE",
                          const std::string& folder = LYRIVO_HYPHEN_DIR) {
-    fs::create_directories(dir.Path() / "Documents");
-    TMainFormOptions options = test::WindowOptions((dir.Path() / "Documents").string(), language);
-    options.Messages = &boxes;
-    options.ApplicationFolder = folder;
-    main = std::make_unique<TMainForm>(options);
-    form = std::make_unique<THyphenationForm>(*main);
+    host = std::make_unique<test::FakeLyricsHost>(boxes, language == "de-DE", folder);
+    form = std::make_unique<THyphenationForm>(*host);
     return *form;
   }
   template <typename T>
@@ -72,7 +70,7 @@ class HyphenationFormTest : public ::testing::Test {
 
   test::TempDir dir;
   test::RecordingBoxes boxes;
-  std::unique_ptr<TMainForm> main;
+  std::unique_ptr<test::FakeLyricsHost> host;
   FakeEditor editor;
   std::unique_ptr<THyphenationForm> form;
 };

@@ -36,6 +36,7 @@
 #include "lyrics/LyricsEditText.h"
 #include "lyrics/LyricsImport.h"
 #include "song/TimeMap.h"
+#include "support/FakeLyricsHost.h"
 #include "support/SmfBuilder.h"
 #include "support/TempDir.h"
 #include "support/WindowDoubles.h"
@@ -199,7 +200,11 @@ TEST_F(TextEditFormTest, EditWithMtcShowsPositionLinesAndEscapeCancels) {
   ExpectRestoredMenus();
 }
 
-TEST_F(TextEditFormTest, MemoLinesKeepNoBreakSpacesAndEndAtLineSeparators) {
+TEST(TextEditForm, MemoLinesKeepNoBreakSpacesAndEndAtLineSeparators) {
+  test::RecordingBoxes boxes;
+  test::FakeLyricsHost host(boxes, false);
+  TTextEditForm form(host);
+  TTextEditForm* editor = &form;
   editor->Memo->setPlainText(QString::fromUtf8("no\u00A0way\u2028next\n\tx"));
   EXPECT_EQ(editor->MemoLines(), (Lines{"no\xC2\xA0way", "next", "\tx"}));
   const QFontMetricsF metrics(editor->Memo->font());
@@ -338,14 +343,14 @@ TEST_F(TextEditFormTest, OpeningASongCancelsTheEditor) {
 TEST_F(TextEditFormTest, LoadTxtFillsThePlainEditorAndOkAsksTheRulesOnce) {
   const fs::path lyrics = dir.Write("Texts/lyrics.TXT", "\n\nNew Song\r\nSinger\r\n\r\n\r\nla\tla\r\n");
   dialogs.OpenAnswer = lyrics.string();
-  window->SetQuerryForRules(false);
+  editor->SetQuerryForRules(false);
   Item("MMT_Edit")->trigger();
   Item("MMT_LoadTXT")->trigger();
   EXPECT_EQ(dialogs.Tags, std::vector<int>{1});
   EXPECT_EQ(editor->Tag, emPlain);
   EXPECT_EQ(editor->windowTitle(), " Edit text");
   EXPECT_EQ(editor->MemoLines(), (Lines{"New Song", "Singer", "", "la      la"}));
-  EXPECT_TRUE(window->QuerryForRules());
+  EXPECT_TRUE(editor->QuerryForRules());
   // The song's own Save items stay as the edit command left them.
   EXPECT_FALSE(Item("MMF_Save")->isEnabled());
   EXPECT_TRUE(Item("MMT_LoadRTF")->isEnabled());
