@@ -40,7 +40,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
-#include <string_view>
 #include <utility>
 
 #include "app/ui/EditTempoForm.h"
@@ -526,14 +525,6 @@ void TMainForm::SetTransportPlaying(bool playing) {
   UpdateCommands();
 }
 
-void TMainForm::CommandStateChanged() { UpdateCommands(); }
-
-void TMainForm::SetCommandEnabled(const char* name, bool on) {
-  // Only the tempo item is reported from outside: by the transport's Play
-  // and pause, and by the transpose window closing while nothing plays.
-  if (std::string_view(name) == "MME_Tempo") commands_.TransportPlaying = !on;
-  UpdateCommands();
-}
 
 // ---------------------------------------------------------------- display
 
@@ -1398,6 +1389,12 @@ void TMainForm::SetXFChordsFormRect(int left, int top, int width, int height) {
 bool TMainForm::ChordImportOpen() const { return importChords_->isVisible(); }
 
 void TMainForm::ClearChordImport() { importChords_->ForgetSong(); }
+
+void TMainForm::TransposeClosed() {
+  // A song that ended by itself left the transport's last report at Play.
+  if (!Playing()) commands_.TransportPlaying = false;
+  UpdateCommands();
+}
 
 // ---------------------------------------------------------------- transport, instrument host, settings
 

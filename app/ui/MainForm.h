@@ -151,15 +151,9 @@ class TMainForm final : public QMainWindow,
   // the highlight.
   void RedrawLyrics();
 
-  // The menus follow the other windows: the transport reports its Play
-  // (true) and its pause (false); a window that opened or closed (the
-  // transpose window, by its tag) reports that something changed.
+  // The menus follow the transport: it reports its Play (true) and its
+  // pause (false); a song that ends by itself reports nothing.
   void SetTransportPlaying(bool playing);
-  void CommandStateChanged();
-  // The older form of the same reports: ("MME_Tempo", on) is the
-  // transport's pause (on) or Play (off); other names only derive the menus
-  // again.
-  void SetCommandEnabled(const char* name, bool on);
   bool ShowXFChords() const { return commands_.ShowXFChords; }
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
   TEditTempoForm* EditTempoForm() const { return editTempoForm_; }
@@ -401,6 +395,7 @@ class TMainForm final : public QMainWindow,
   void SetXFChordsFormRect(int left, int top, int width, int height) override;
   bool ChordImportOpen() const override;
   void ClearChordImport() override;
+  void TransposeClosed() override;
 
   // The transport, the instrument host's window and the settings window;
   // the public members of the same names and the song hooks serve them too.

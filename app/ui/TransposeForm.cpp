@@ -138,8 +138,7 @@ void TEditTransposeForm::Btn_CancelClick() {
 
 void TEditTransposeForm::closeEvent(QCloseEvent* event) {
   tag_ = 0;
-  // The tempo command was switched off while the window was open.
-  if (!host_.Playing()) host_.SetCommandEnabled("MME_Tempo", true);
+  host_.TransposeClosed();
   QWidget::closeEvent(event);
 }
 

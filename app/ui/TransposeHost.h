@@ -30,7 +30,8 @@ class ITransposeHost {
   virtual bool ChordImportOpen() const = 0;
   // Closes the chord import and forgets its analysis and chords.
   virtual void ClearChordImport() = 0;
-  virtual void SetCommandEnabled(const char* name, bool on) = 0;
+  // The window closed: the commands it held back are offered again.
+  virtual void TransposeClosed() = 0;
 };
 
 }  // namespace lyrivo

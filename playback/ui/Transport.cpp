@@ -150,10 +150,6 @@ void TTransport::SetPopupMenu(bool on) {
   }
 }
 
-void TTransport::SetTempoItem(bool on) {
-  host_.SetCommandEnabled("MME_Tempo", on);
-}
-
 void TTransport::SetSlider(std::int32_t ms) { PosSlider->setValue(ms); }
 
 void TTransport::ShowLabelAt(std::int32_t ms) {
@@ -190,7 +186,7 @@ void TTransport::Btn_PlayClick() {
   SetLamp(RecLED, false);
   RecordingTiming = false;
   SetPopupMenu(false);
-  SetTempoItem(false);
+  host_.SetTransportPlaying(true);
   DetachSlider();
   DisplayTimer->start();
 }
@@ -257,7 +253,7 @@ void TTransport::ShowPaused() {
   SetLamp(RecLED, false);
   RecordingTiming = false;
   SetPopupMenu(true);
-  SetTempoItem(true);
+  host_.SetTransportPlaying(false);
   if (host_.Song().TextChanged) host_.WriteBackTaps();
 }
 

@@ -83,7 +83,6 @@ class TTransport final : public QObject {
   void DetachSlider();
   void SetLamp(QFrame* lamp, bool on);
   void SetPopupMenu(bool on);
-  void SetTempoItem(bool on);
   void ShowPaused();
   void WindButtonDown(std::int32_t direction);
   void WindButtonUp();

@@ -44,7 +44,8 @@ class ITransportHost {
   // Writes tapped syllable times back after a recording.
   virtual void WriteBackTaps() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
-  virtual void SetCommandEnabled(const char* name, bool on) = 0;
+  // Play (true) and the pause (false): the main window's commands follow.
+  virtual void SetTransportPlaying(bool playing) = 0;
 
   // The transport's stop becomes the one stop before the song changes, its
   // Play the resume after an edit.

@@ -57,11 +57,6 @@ TEST_F(MenuState, TempoAndTransposeWindowsNeverOpenTogether) {
   EXPECT_TRUE(transpose->isEnabled());
   window->SetTransportPlaying(false);
   EXPECT_TRUE(tempo->isEnabled());
-  // The older report means the same.
-  window->SetCommandEnabled("MME_Tempo", false);
-  EXPECT_FALSE(tempo->isEnabled());
-  window->SetCommandEnabled("MME_Tempo", true);
-  EXPECT_TRUE(tempo->isEnabled());
 
   // A pause while the transpose window is open does not offer the tempo
   // window beside it.
