@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -46,11 +45,6 @@ void QuietFluid() {
 
 }  // namespace
 
-std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct TAudioLibrary::Channel {
   enum Kind { kPush, kMixer, kInstrument };
 
@@ -83,7 +77,7 @@ struct TAudioLibrary::Channel {
   std::vector<Dsp> dsps;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  // When a playing mixer last gave a block to its device (steady ms).
+  // When a playing mixer last gave a block to its device (the library's clock).
   std::atomic<std::int64_t> lastMix{0};
 
   // A push stream is a ring with one writer (under `putMutex`) and one
@@ -181,7 +175,9 @@ struct TAudioLibrary::Channel {
 };
 
 struct TAudioLibrary::Device {
+  explicit Device(const IStopWatch& c) : clock(c) {}
   int number = 0;
+  const IStopWatch& clock;
   std::unique_ptr<RtAudio> rt;  // none for "No sound"
   TInfo info;
   std::vector<float> scratch;
@@ -207,7 +203,7 @@ struct TAudioLibrary::Device {
     if (self->scratch.size() < frames * 2) self->scratch.resize(frames * 2);
     std::unique_lock list(self->playingMutex, std::try_to_lock);
     if (!list.owns_lock()) return 0;
-    const std::int64_t now = SteadyMs();
+    const std::int64_t now = self->clock.ElapsedMilliseconds();
     for (auto& ch : self->playing) {
       std::unique_lock chLock(ch->mutex, std::try_to_lock);
       if (!chLock.owns_lock() || !ch->playing) continue;
@@ -219,7 +215,7 @@ struct TAudioLibrary::Device {
   }
 };
 
-TAudioLibrary::TAudioLibrary() { QuietFluid(); }
+TAudioLibrary::TAudioLibrary(const IStopWatch& clock) : clock_(clock) { QuietFluid(); }
 
 TAudioLibrary::~TAudioLibrary() {
   std::map<int, std::unique_ptr<Device>> devices;
@@ -312,7 +308,7 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
       slot = slots_[static_cast<std::size_t>(device) - 1];
     }
   }
-  auto d = std::make_unique<Device>();
+  auto d = std::make_unique<Device>(clock_);
   d->number = device;
   if (device == 0) {
     d->info.freq = freq;
@@ -549,7 +545,7 @@ bool TAudioLibrary::ChannelPlay(THandle channel, bool restart) {
     std::scoped_lock lock(c->mutex);
     if (restart && c->kind == Channel::kPush) c->Empty();
     c->playing = true;
-    c->lastMix.store(SteadyMs());
+    c->lastMix.store(clock_.ElapsedMilliseconds());
   }
   ListPlaying(c, true);
   return Ok();
@@ -643,7 +639,7 @@ std::int64_t TAudioLibrary::ChannelGetData(THandle channel, void* buffer, std::u
   if (!c->Decoding() && c->playing && c->device != 0) return FailCount(errNotAvail);
   const std::size_t made = c->Render(static_cast<float*>(buffer), bytes / 8, false);
   // Pulling a playing mixer of "No sound" stands for the device's callback.
-  if (!c->Decoding() && c->playing) c->lastMix.store(SteadyMs());
+  if (!c->Decoding() && c->playing) c->lastMix.store(clock_.ElapsedMilliseconds());
   tlsError = errOk;
   return static_cast<std::int64_t>(made * 8);
 }
@@ -735,18 +731,6 @@ bool TAudioLibrary::InstrumentChannelFree(THandle instrument) {
   if (!c || c->kind != Channel::kInstrument) return Fail(errHandle);
   Release(instrument);
   return Ok();
-}
-
-std::string FindGMSoundFont() {
-  static const char* const names[] = {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"};
-  static const char* const folders[] = {"/usr/share/sounds/sf2/", "/usr/share/soundfonts/"};
-  std::error_code ec;
-  for (const char* name : names)
-    for (const char* folder : folders) {
-      const std::string path = std::string(folder) + name;
-      if (std::filesystem::is_regular_file(path, ec)) return path;
-    }
-  return {};
 }
 
 }  // namespace lyrivo::audio
