@@ -28,7 +28,6 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSlider;
-class QTimer;
 class QUrl;
 class QWidget;
 
@@ -280,6 +279,8 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   void FormCreate();
   bool FormCloseQuery();
   void StoreWindowRects();
+  // Posts the open of the waiting file once both start-up flags are set.
+  void AutoloadWhenReady();
   void BuildLayout();
   void BuildMenus();
   void SetEnglishTexts();
@@ -339,6 +340,7 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   std::string versionRoot_ = LYRIVO_VERSION;
   std::string applicationPath_, docPath_, dataPath_, iniFileName_;
   std::string autoloadFileName_;
+  bool autoloadWaiting_ = false;  // a file waits for the start-up to finish
   bool allFormsCreated_ = false;
   bool midiDriverReady_ = false;
   bool handleDragDirectly_ = false;
@@ -360,7 +362,6 @@ class TMainForm final : public QMainWindow, public ISongHooks {
   QLabel* songPosition_ = nullptr;
   QMenu* history_ = nullptr;
   std::vector<QAction*> midifileItems_;
-  QTimer* autoloadTimer_ = nullptr;
   TXFInfoForm* xfInfoForm_ = nullptr;
   TEditTempoForm* editTempoForm_ = nullptr;
   QPointer<QObject> multiFileForm_;
