@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include "playback/InstrumentHost.h"
 #include "playback/QuietLibraries.h"
 
 namespace lyrivo::audio {
@@ -175,9 +178,10 @@ struct TAudioLibrary::Channel {
 };
 
 struct TAudioLibrary::Device {
-  explicit Device(const IStopWatch& c) : clock(c) {}
+  explicit Device(const IStopWatch& c) : clock(c), lastCallback(c.ElapsedMilliseconds()) {}
   int number = 0;
   const IStopWatch& clock;
+  std::atomic<std::int64_t> lastCallback;  // on the clock
   std::unique_ptr<RtAudio> rt;  // none for "No sound"
   TInfo info;
   std::vector<float> scratch;
@@ -199,11 +203,12 @@ struct TAudioLibrary::Device {
                       void* user) {
     auto* self = static_cast<Device*>(user);
     auto* out = static_cast<float*>(output);
+    const std::int64_t now = self->clock.ElapsedMilliseconds();
+    self->lastCallback.store(now);
     std::fill(out, out + frames * 2, 0.0f);
     if (self->scratch.size() < frames * 2) self->scratch.resize(frames * 2);
     std::unique_lock list(self->playingMutex, std::try_to_lock);
     if (!list.owns_lock()) return 0;
-    const std::int64_t now = self->clock.ElapsedMilliseconds();
     for (auto& ch : self->playing) {
       std::unique_lock chLock(ch->mutex, std::try_to_lock);
       if (!chLock.owns_lock() || !ch->playing) continue;
@@ -212,6 +217,22 @@ struct TAudioLibrary::Device {
       ch->lastMix.store(now);
     }
     return 0;
+  }
+
+  // Ends the stream; the callback runs no more afterwards. RtAudio's JACK
+  // back end closes the stream itself, on a thread of its own, when the
+  // server goes away: a device that has stopped calling back is first given
+  // a while to be closed that way, so that the two closes never meet. No
+  // drain either: it waits for callbacks that a silent device never makes.
+  void CloseStream() {
+    if (!rt) return;
+    if (clock.ElapsedMilliseconds() - lastCallback.load() > kOutputSilenceMs)
+      for (int i = 0; i < 200 && rt->isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    try {
+      if (rt->isStreamRunning()) rt->abortStream();
+      if (rt->isStreamOpen()) rt->closeStream();
+    } catch (const RtAudioError&) {
+    }
   }
 };
 
@@ -224,14 +245,7 @@ TAudioLibrary::~TAudioLibrary() {
     devices.swap(devices_);
   }
   // Close the streams before the channels go: the callbacks read them.
-  for (auto& [n, d] : devices) {
-    if (!d->rt) continue;
-    try {
-      if (d->rt->isStreamRunning()) d->rt->stopStream();
-      if (d->rt->isStreamOpen()) d->rt->closeStream();
-    } catch (const RtAudioError&) {
-    }
-  }
+  for (auto& [n, d] : devices) d->CloseStream();
   std::scoped_lock lock(registry_);
   channels_.clear();
 }
@@ -415,13 +429,7 @@ bool TAudioLibrary::Free() {
     current_ = devices_.empty() ? -1 : devices_.begin()->first;
   }
   // Outside the registry: the callback takes it, and closing waits for it.
-  if (device->rt) {
-    try {
-      if (device->rt->isStreamRunning()) device->rt->stopStream();
-      if (device->rt->isStreamOpen()) device->rt->closeStream();
-    } catch (const RtAudioError&) {
-    }
-  }
+  device->CloseStream();
   return Ok();
 }
 
