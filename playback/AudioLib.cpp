@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
+#include "playback/InstrumentHost.h"
 #include "playback/QuietLibraries.h"
 
 namespace lyrivo::audio {
@@ -46,11 +48,6 @@ void QuietFluid() {
 
 }  // namespace
 
-std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 struct TAudioLibrary::Channel {
   enum Kind { kPush, kMixer, kInstrument };
 
@@ -83,7 +80,7 @@ struct TAudioLibrary::Channel {
   std::vector<Dsp> dsps;
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
-  // When a playing mixer last gave a block to its device (steady ms).
+  // When a playing mixer last gave a block to its device (the library's clock).
   std::atomic<std::int64_t> lastMix{0};
 
   // A push stream is a ring with one writer (under `putMutex`) and one
@@ -181,7 +178,10 @@ struct TAudioLibrary::Channel {
 };
 
 struct TAudioLibrary::Device {
+  explicit Device(const IStopWatch& c) : clock(c), lastCallback(c.ElapsedMilliseconds()) {}
   int number = 0;
+  const IStopWatch& clock;
+  std::atomic<std::int64_t> lastCallback;  // on the clock
   std::unique_ptr<RtAudio> rt;  // none for "No sound"
   TInfo info;
   std::vector<float> scratch;
@@ -203,11 +203,12 @@ struct TAudioLibrary::Device {
                       void* user) {
     auto* self = static_cast<Device*>(user);
     auto* out = static_cast<float*>(output);
+    const std::int64_t now = self->clock.ElapsedMilliseconds();
+    self->lastCallback.store(now);
     std::fill(out, out + frames * 2, 0.0f);
     if (self->scratch.size() < frames * 2) self->scratch.resize(frames * 2);
     std::unique_lock list(self->playingMutex, std::try_to_lock);
     if (!list.owns_lock()) return 0;
-    const std::int64_t now = SteadyMs();
     for (auto& ch : self->playing) {
       std::unique_lock chLock(ch->mutex, std::try_to_lock);
       if (!chLock.owns_lock() || !ch->playing) continue;
@@ -217,9 +218,25 @@ struct TAudioLibrary::Device {
     }
     return 0;
   }
+
+  // Ends the stream; the callback runs no more afterwards. RtAudio's JACK
+  // back end closes the stream itself, on a thread of its own, when the
+  // server goes away: a device that has stopped calling back is first given
+  // a while to be closed that way, so that the two closes never meet. No
+  // drain either: it waits for callbacks that a silent device never makes.
+  void CloseStream() {
+    if (!rt) return;
+    if (clock.ElapsedMilliseconds() - lastCallback.load() > kOutputSilenceMs)
+      for (int i = 0; i < 200 && rt->isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    try {
+      if (rt->isStreamRunning()) rt->abortStream();
+      if (rt->isStreamOpen()) rt->closeStream();
+    } catch (const RtAudioError&) {
+    }
+  }
 };
 
-TAudioLibrary::TAudioLibrary() { QuietFluid(); }
+TAudioLibrary::TAudioLibrary(const IStopWatch& clock) : clock_(clock) { QuietFluid(); }
 
 TAudioLibrary::~TAudioLibrary() {
   std::map<int, std::unique_ptr<Device>> devices;
@@ -228,14 +245,7 @@ TAudioLibrary::~TAudioLibrary() {
     devices.swap(devices_);
   }
   // Close the streams before the channels go: the callbacks read them.
-  for (auto& [n, d] : devices) {
-    if (!d->rt) continue;
-    try {
-      if (d->rt->isStreamRunning()) d->rt->stopStream();
-      if (d->rt->isStreamOpen()) d->rt->closeStream();
-    } catch (const RtAudioError&) {
-    }
-  }
+  for (auto& [n, d] : devices) d->CloseStream();
   std::scoped_lock lock(registry_);
   channels_.clear();
 }
@@ -312,7 +322,7 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
       slot = slots_[static_cast<std::size_t>(device) - 1];
     }
   }
-  auto d = std::make_unique<Device>();
+  auto d = std::make_unique<Device>(clock_);
   d->number = device;
   if (device == 0) {
     d->info.freq = freq;
@@ -419,13 +429,7 @@ bool TAudioLibrary::Free() {
     current_ = devices_.empty() ? -1 : devices_.begin()->first;
   }
   // Outside the registry: the callback takes it, and closing waits for it.
-  if (device->rt) {
-    try {
-      if (device->rt->isStreamRunning()) device->rt->stopStream();
-      if (device->rt->isStreamOpen()) device->rt->closeStream();
-    } catch (const RtAudioError&) {
-    }
-  }
+  device->CloseStream();
   return Ok();
 }
 
@@ -549,7 +553,7 @@ bool TAudioLibrary::ChannelPlay(THandle channel, bool restart) {
     std::scoped_lock lock(c->mutex);
     if (restart && c->kind == Channel::kPush) c->Empty();
     c->playing = true;
-    c->lastMix.store(SteadyMs());
+    c->lastMix.store(clock_.ElapsedMilliseconds());
   }
   ListPlaying(c, true);
   return Ok();
@@ -643,7 +647,7 @@ std::int64_t TAudioLibrary::ChannelGetData(THandle channel, void* buffer, std::u
   if (!c->Decoding() && c->playing && c->device != 0) return FailCount(errNotAvail);
   const std::size_t made = c->Render(static_cast<float*>(buffer), bytes / 8, false);
   // Pulling a playing mixer of "No sound" stands for the device's callback.
-  if (!c->Decoding() && c->playing) c->lastMix.store(SteadyMs());
+  if (!c->Decoding() && c->playing) c->lastMix.store(clock_.ElapsedMilliseconds());
   tlsError = errOk;
   return static_cast<std::int64_t>(made * 8);
 }
@@ -735,18 +739,6 @@ bool TAudioLibrary::InstrumentChannelFree(THandle instrument) {
   if (!c || c->kind != Channel::kInstrument) return Fail(errHandle);
   Release(instrument);
   return Ok();
-}
-
-std::string FindGMSoundFont() {
-  static const char* const names[] = {"default-GM.sf2", "FluidR3_GM.sf2", "TimGM6mb.sf2"};
-  static const char* const folders[] = {"/usr/share/sounds/sf2/", "/usr/share/soundfonts/"};
-  std::error_code ec;
-  for (const char* name : names)
-    for (const char* folder : folders) {
-      const std::string path = std::string(folder) + name;
-      if (std::filesystem::is_regular_file(path, ec)) return path;
-    }
-  return {};
 }
 
 }  // namespace lyrivo::audio

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "playback/StopWatch.h"
+
 namespace lyrivo::audio {
 
 using THandle = std::uint32_t;
@@ -89,15 +91,13 @@ using TDspProc = std::function<void(float* buffer, std::uint32_t bytes)>;
 // errMem, so a stream that nobody plays cannot grow without bound.
 inline constexpr std::size_t kPushStreamSeconds = 4;
 
-// The steady clock in ms, the time base of ChannelLastMix.
-std::int64_t SteadyMs();
-
 // FluidSynth's identity as an instrument ("flui").
 inline constexpr std::uint32_t kInstrumentUniqueID = 0x666C7569;
 
 class TAudioLibrary {
  public:
-  TAudioLibrary();
+  // `clock` (running, outliving the library) stamps ChannelLastMix.
+  explicit TAudioLibrary(const IStopWatch& clock);
   ~TAudioLibrary();
   TAudioLibrary(const TAudioLibrary&) = delete;
   TAudioLibrary& operator=(const TAudioLibrary&) = delete;
@@ -132,7 +132,7 @@ class TAudioLibrary {
   // Only position 0 is meaningful: it empties a push stream and gives its
   // memory back.
   bool ChannelSetPosition(THandle channel, std::uint64_t pos);
-  // When the device last took a block of a playing mixer (SteadyMs; the
+  // When the device last took a block of a playing mixer (on the clock; the
   // start of playing until then). For "No sound" a pull by the caller
   // counts. -1 for an unknown handle.
   std::int64_t ChannelLastMix(THandle channel);
@@ -183,9 +183,7 @@ class TAudioLibrary {
   std::uint32_t updatePeriodMs_ = 10;
   std::uint32_t floatDsp_ = 0;
   std::uint32_t devDefault_ = 0;
+  const IStopWatch& clock_;
 };
-
-// The first General MIDI SoundFont found in the usual places, "" when none.
-std::string FindGMSoundFont();
 
 }  // namespace lyrivo::audio

@@ -8,6 +8,9 @@
 
 namespace lyrivo {
 
+// A device that has taken no audio for this long counts as stopped.
+inline constexpr std::int64_t kOutputSilenceMs = 500;
+
 class IInstrumentHost {
  public:
   virtual ~IInstrumentHost() = default;
@@ -40,7 +43,8 @@ class IInstrumentHost {
   // Sets the audio chain up again on the same device (a server may be back);
   // says why when it fails. User-interface thread, PlayerLock not held.
   virtual bool ReopenOutput() { return false; }
-  // When the device last took a block (steady clock, ms); -1 unknown.
+  // When the device last took a block, on the player's output clock (ms);
+  // -1 unknown.
   virtual std::int64_t LastMixMs() { return -1; }
   // The device is gone: put nothing more and let go of what is queued.
   // Under PlayerLock.

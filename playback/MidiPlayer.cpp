@@ -13,13 +13,7 @@ constexpr std::int32_t kEndSlackMs = 100;     // the song ends this long after i
 constexpr std::int32_t kMaxRenderGapMs = 99;  // larger gaps (seek, resume) are skipped
 constexpr std::int64_t kTailMs = 3500;        // release tail after a stop with the instrument
 constexpr std::uint32_t kFlushBytes = 352800;  // one second of 44.1 kHz stereo float
-constexpr std::int64_t kOutputSilenceMs = 500;  // a device that takes nothing this long is gone
 constexpr std::int64_t kWatchEveryMs = 20;
-
-std::int64_t SteadyNowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 std::int32_t ClampToInt32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -65,8 +59,14 @@ void TMidiPlayerThread::Execute() {
 // --- player -----------------------------------------------------------------
 
 TMidiPlayer::TMidiPlayer(TSongStore& song, IStopWatch& stopWatch, IMidiDestinations& destinations,
-                         TMessageQueue& messages, bool startThread)
-    : song_(song), stopWatch_(stopWatch), destinations_(destinations), messages_(messages) {
+                         TMessageQueue& messages, bool startThread, IStopWatch* outputClock)
+    : song_(song),
+      stopWatch_(stopWatch),
+      ownOutputClock_(outputClock ? nullptr : std::make_unique<TSteadyStopWatch>()),
+      outputClock_(outputClock ? *outputClock : *ownOutputClock_),
+      destinations_(destinations),
+      messages_(messages) {
+  outputClock_.Start();  // it never stops
   RebuildOutputList();
   // Defaults in every case: a resume must never send volume 0 because no
   // port existed at start-up.
@@ -143,8 +143,8 @@ void TMidiPlayer::HandleOutputLoss() {
 
 void TMidiPlayer::WatchOutput() {
   if (State.load() != stPlaying) return;
-  const std::int64_t now = SteadyNowMs();
-  if (now - lastWatch_ < kWatchEveryMs) return;
+  const std::int64_t now = outputClock_.ElapsedMilliseconds();
+  if (lastWatch_ > now - kWatchEveryMs) return;
   lastWatch_ = now;
   std::string lost;
   {
@@ -271,12 +271,6 @@ std::string TMidiPlayer::OpenNamedMidiOutput(const std::string& stored) {
   MidiOutDeviceIdx = index;
   CreateMidiOutPort();
   return MidiOutDeviceList[static_cast<std::size_t>(index)].Name;
-}
-
-void TMidiPlayer::CloseMidiOutPort() {
-  std::scoped_lock lock(PlayerLock);
-  MidiOutPort.Port.reset();
-  MidiOutPort.Ready = false;
 }
 
 void TMidiPlayer::SetInstrumentHost(IInstrumentHost* host) {
@@ -406,7 +400,7 @@ void TMidiPlayer::PlayLocked() {
   }
   stopWatch_.Start();
   StartTime.store(stopWatch_.ElapsedMilliseconds() - TimePosition.load());
-  playedAt_ = SteadyNowMs();
+  playedAt_ = outputClock_.ElapsedMilliseconds();
   if (instrument) {
     // The audio thread starts the clock once the first block carrying the
     // song is mixed; a long device latency needs one block more.

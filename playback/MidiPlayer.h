@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,9 +79,11 @@ class TMidiPlayer {
  public:
   // Lists the destinations; the chase table and the step state start at
   // their defaults. With `startThread` false nobody steps the player but the
-  // caller (tests with a hand-driven stopwatch).
+  // caller (tests with a hand-driven stopwatch). `outputClock` times the
+  // watch on the output and the instrument's device; without one the player
+  // runs a steady one of its own.
   TMidiPlayer(TSongStore& song, IStopWatch& stopWatch, IMidiDestinations& destinations,
-              TMessageQueue& messages, bool startThread = true);
+              TMessageQueue& messages, bool startThread = true, IStopWatch* outputClock = nullptr);
   ~TMidiPlayer();
   TMidiPlayer(const TMidiPlayer&) = delete;
   TMidiPlayer& operator=(const TMidiPlayer&) = delete;
@@ -120,6 +124,9 @@ class TMidiPlayer {
   // The player thread, while playing: notices a device that stopped taking
   // audio or a MIDI port that vanished.
   void WatchOutput();
+  // The running clock of the output watch; the instrument host stamps and
+  // judges its device's blocks by it too.
+  const IStopWatch& OutputClock() const { return outputClock_; }
   bool OutputWasLost() const { return outputLost_.load(); }
   // Nothing is due: no playback, no release tail, nothing to report. The
   // thread then waits instead of stepping.
@@ -134,7 +141,6 @@ class TMidiPlayer {
   // Opens the destination named `stored` (client:port numbers aside), else
   // the first one; returns the name of the entry opened, "" with none.
   std::string OpenNamedMidiOutput(const std::string& stored);
-  void CloseMidiOutPort();
   void SetInstrumentHost(IInstrumentHost* host);
   void SetUseVSTi(bool use);
   // Appends the instrument's entry (Name, handle, unique id, working flag).
@@ -197,6 +203,8 @@ class TMidiPlayer {
 
   TSongStore& song_;
   IStopWatch& stopWatch_;
+  std::unique_ptr<IStopWatch> ownOutputClock_;
+  IStopWatch& outputClock_;
   IMidiDestinations& destinations_;
   TMessageQueue& messages_;
   IInstrumentHost* host_ = nullptr;
@@ -205,8 +213,8 @@ class TMidiPlayer {
   std::mutex lossMutex_;
   std::string lossText_;
   std::function<void()> lossNotifier_;
-  std::int64_t playedAt_ = 0;   // steady ms of the last Play, under PlayerLock
-  std::int64_t lastWatch_ = 0;  // player thread only
+  std::int64_t playedAt_ = 0;   // output clock at the last Play, under PlayerLock
+  std::int64_t lastWatch_ = std::numeric_limits<std::int64_t>::min();  // player thread only
   std::unique_ptr<TMidiPlayerThread> MidiPlayerThread;
 };
 

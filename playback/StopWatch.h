@@ -1,9 +1,9 @@
-// The player's millisecond stopwatch. It sits behind an interface so that
-// tests can drive the song clock by hand.
+// The millisecond stopwatch of the player's song clock and of the watch on
+// its output. It sits behind an interface so that tests can drive time by
+// hand.
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 
@@ -21,7 +21,8 @@ class IStopWatch {
   virtual std::int64_t ElapsedMilliseconds() const = 0;
 };
 
-// Monotonic stopwatch over std::chrono::steady_clock.
+// Monotonic stopwatch over std::chrono::steady_clock. Reading takes no
+// lock, so an audio device's callback may read it.
 class TSteadyStopWatch final : public IStopWatch {
  public:
   void Start() override;
@@ -30,11 +31,10 @@ class TSteadyStopWatch final : public IStopWatch {
   std::int64_t ElapsedMilliseconds() const override;
 
  private:
-  using Clock = std::chrono::steady_clock;
-  mutable std::mutex mutex_;
-  bool running_ = false;
-  Clock::time_point started_{};
-  Clock::duration banked_{};
+  // Nanoseconds shifted left by one, the low bit set while running: the
+  // clock's reading at which counting began then, else the time banked.
+  std::atomic<std::int64_t> state_{0};
+  std::mutex change_;  // Start and Stop
 };
 
 }  // namespace lyrivo

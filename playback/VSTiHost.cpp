@@ -131,7 +131,7 @@ TVSTiHost::TVSTiHost(TMidiPlayer& player, TMessageQueue& messages, IVSTiHostWind
       messages_(messages),
       window_(window),
       options_(std::move(options)),
-      lib_(std::make_unique<TAudioLibrary>()),
+      lib_(std::make_unique<TAudioLibrary>(player.OutputClock())),
       german_(window_.German()) {
   player_.SetInstrumentHost(this);
 }
@@ -521,7 +521,7 @@ bool TVSTiHost::OutputRunning() {
   // "No sound" is pulled by its caller, whenever that may be.
   if (AudioOutDeviceID == 0) return true;
   const std::int64_t last = lib_->ChannelLastMix(AudioMixerStreamHandle_);
-  return last >= 0 && SteadyMs() - last <= kDeviceSilenceMs;
+  return last >= 0 && player_.OutputClock().ElapsedMilliseconds() - last <= kOutputSilenceMs;
 }
 
 std::int64_t TVSTiHost::LastMixMs() {
@@ -534,10 +534,6 @@ void TVSTiHost::OutputLost() {
   if (!lib_) return;
   if (AudioMixerStreamHandle_ != 0) lib_->ChannelStop(AudioMixerStreamHandle_);
   if (VSTiPutStreamHandle != 0) lib_->ChannelSetPosition(VSTiPutStreamHandle, 0);
-}
-
-void TVSTiHost::AudioStreamEnded() {
-  player_.ReportOutputLost(Text("The audio output was lost.", "Die Audioausgabe ist verloren gegangen."));
 }
 
 bool TVSTiHost::ReopenOutput() {

@@ -64,9 +64,6 @@ class IVSTiHostWindow {
   virtual bool German() const = 0;
 };
 
-// A device that has taken no audio for this long counts as stopped.
-inline constexpr std::int64_t kDeviceSilenceMs = 500;
-
 struct TVSTiHostOptions {
   // Searched in order for the SoundFonts, the first folder counting as
   // VSTiBasePath.
@@ -129,10 +126,6 @@ class TVSTiHost final : public IInstrumentHost {
   bool ReopenOutput() override;
   std::int64_t LastMixMs() override;
   void OutputLost() override;
-
-  // Any thread: the device's stream has ended (its server went away). The
-  // player comes to rest and the user hears of it once.
-  void AudioStreamEnded();
 
   bool AudioPlaying() const { return AudioPlaying_.load(); }
   bool BASSisOK() const { return BASSisOK_.load(); }

@@ -336,11 +336,6 @@ void TMainForm::BuildLayout() {
   bottom->setFixedHeight(15);
   outer->addWidget(bottom);
   setCentralWidget(base);
-
-  autoloadTimer_ = new QTimer(this);
-  autoloadTimer_->setObjectName(QStringLiteral("AutoloadTimer"));
-  autoloadTimer_->setInterval(100);
-  connect(autoloadTimer_, &QTimer::timeout, this, &TMainForm::AutoloadTimerTimer);
 }
 
 void TMainForm::BuildMenus() {
@@ -918,15 +913,31 @@ void TMainForm::MMF_Midifile1Click(int tag) {
 
 void TMainForm::Autoload(const std::string& fileName) {
   autoloadFileName_ = fileName;
-  if (FileExists(autoloadFileName_)) autoloadTimer_->start();
+  if (!FileExists(autoloadFileName_)) return;
+  autoloadWaiting_ = true;
+  AutoloadWhenReady();
 }
 
-void TMainForm::SetAllFormsCreated(bool on) { allFormsCreated_ = on; }
-void TMainForm::SetMidiDriverReady(bool on) { midiDriverReady_ = on; }
+void TMainForm::SetAllFormsCreated(bool on) {
+  allFormsCreated_ = on;
+  AutoloadWhenReady();
+}
+
+void TMainForm::SetMidiDriverReady(bool on) {
+  midiDriverReady_ = on;
+  AutoloadWhenReady();
+}
+
+// From the event loop, never inside a drop or inside the output's start-up
+// that set the last flag.
+void TMainForm::AutoloadWhenReady() {
+  if (autoloadWaiting_ && allFormsCreated_ && midiDriverReady_)
+    QMetaObject::invokeMethod(this, &TMainForm::AutoloadTimerTimer, Qt::QueuedConnection);
+}
 
 void TMainForm::AutoloadTimerTimer() {
-  if (!allFormsCreated_ || !midiDriverReady_) return;
-  autoloadTimer_->stop();
+  if (!autoloadWaiting_ || !allFormsCreated_ || !midiDriverReady_) return;
+  autoloadWaiting_ = false;
   if (FileExists(autoloadFileName_)) OpenChosenFile(autoloadFileName_);
 }
 
@@ -952,9 +963,7 @@ void TMainForm::dropEvent(QDropEvent* event) {
   std::string lower = first;
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  autoloadFileName_.clear();
-  if (lower.find(".mid") != std::string::npos) autoloadFileName_ = first;
-  if (!autoloadFileName_.empty() && FileExists(autoloadFileName_)) autoloadTimer_->start();
+  Autoload(lower.find(".mid") != std::string::npos ? first : std::string());
 }
 
 // ---------------------------------------------------------------- saving

@@ -35,7 +35,6 @@ class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QSlider;
-class QTimer;
 class QUrl;
 class QWidget;
 
@@ -266,6 +265,8 @@ class TMainForm final : public QMainWindow,
   void FormCreate();
   bool FormCloseQuery();
   void StoreWindowRects();
+  // Posts the open of the waiting file once both start-up flags are set.
+  void AutoloadWhenReady();
   void BuildLayout();
   void BuildMenus();
   void ApplyDisplayText();
@@ -337,6 +338,7 @@ class TMainForm final : public QMainWindow,
   std::string versionRoot_ = LYRIVO_VERSION;
   std::string applicationPath_, docPath_, dataPath_, iniFileName_;
   std::string autoloadFileName_;
+  bool autoloadWaiting_ = false;  // a file waits for the start-up to finish
   bool allFormsCreated_ = false;
   bool midiDriverReady_ = false;
   bool handleDragDirectly_ = false;
@@ -372,7 +374,6 @@ class TMainForm final : public QMainWindow,
           *PMT_AssignHyphens = nullptr;
   std::vector<QAction*> styleItems_;
   std::vector<QAction*> scaleItems_;  // by ScaleIndex
-  QTimer* autoloadTimer_ = nullptr;
   TXFInfoForm* xfInfoForm_ = nullptr;
   TEditTempoForm* editTempoForm_ = nullptr;
   QPointer<QObject> multiFileForm_;

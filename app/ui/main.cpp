@@ -150,13 +150,8 @@ int main(int argc, char** argv) {
   std::string song;
   if (argc > 1) song = argv[1];
   window.show();
-  if (!song.empty()) {
-    // Start-up has finished by now, so the song need not wait for the timer's first tick.
-    QTimer::singleShot(0, &window, [&window, song] {
-      window.Autoload(song);
-      window.AutoloadTimerTimer();
-    });
-  }
+  // Opens from the event loop once the output is ready.
+  if (!song.empty()) window.Autoload(song);
   ArmGrab(window, clock, song);
   const int rc = QApplication::exec();
 

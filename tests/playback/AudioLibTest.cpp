@@ -10,6 +10,7 @@
 
 #include "PlayerFakes.h"
 #include "playback/MidiPlayer.h"
+#include "playback/VSTiHost.h"
 
 namespace lyrivo::audio {
 namespace {
@@ -31,11 +32,12 @@ class AudioLibTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(lib.Init(0, 44100, kDeviceLatency)); }
   THandle Instrument(std::uint32_t rate = 44100) {
-    const std::string sf = FindGMSoundFont();
+    const std::string sf = FindSoundFont(TVSTiHostOptions().SoundFontFolders);
     if (sf.empty()) return 0;
     return lib.InstrumentChannelCreate(rate, 2, sf, kStreamDecode | kSampleFloat);
   }
-  TAudioLibrary lib;
+  test::FakeStopWatch clock;
+  TAudioLibrary lib{clock};
 };
 
 TEST_F(AudioLibTest, InstrumentRendersAChordOfflineAndOnlyAfterItsNotes) {
@@ -98,6 +100,27 @@ TEST_F(AudioLibTest, PushStreamThroughNonStopMixerKeepsOrderThenGivesSilence) {
 
   EXPECT_TRUE(lib.MixerChannelRemove(push));
   EXPECT_EQ(lib.MixerChannelGetMixer(push), 0u);
+}
+
+TEST_F(AudioLibTest, LastMixIsTheClocksTimeOfPlayThenOfEachBlockTaken) {
+  clock.Start();
+  const THandle mixer = lib.MixerStreamCreate(44100, 2, kSampleFloat | kMixerNonstop);
+  ASSERT_NE(mixer, 0u);
+  clock.Advance(1000);
+  ASSERT_TRUE(lib.ChannelPlay(mixer, false));
+  EXPECT_EQ(lib.ChannelLastMix(mixer), 1000);
+  // No block taken: the time stands however long the clock runs.
+  clock.Advance(700);
+  EXPECT_EQ(lib.ChannelLastMix(mixer), 1000);
+  Pull(lib, mixer, 64);
+  EXPECT_EQ(lib.ChannelLastMix(mixer), 1700);
+  // A stopped mixer gives no blocks: pulling it does not count.
+  ASSERT_TRUE(lib.ChannelStop(mixer));
+  clock.Advance(300);
+  Pull(lib, mixer, 64);
+  EXPECT_EQ(lib.ChannelLastMix(mixer), 1700);
+  EXPECT_EQ(lib.ChannelLastMix(mixer + 999), -1);
+  EXPECT_EQ(TAudioLibrary::ErrorGetCode(), errHandle);
 }
 
 TEST_F(AudioLibTest, PushStreamIsBoundedKeepsOrderAcrossItsEndAndStartsAfreshWhenEmptied) {
@@ -190,7 +213,8 @@ TEST_F(AudioLibTest, MisuseFailsWithItsReason) {
 }
 
 TEST(AudioLib, FreeReleasesEveryStreamOfTheDevice) {
-  TAudioLibrary lib;
+  test::FakeStopWatch clock;
+  TAudioLibrary lib(clock);
   EXPECT_EQ(lib.MixerStreamCreate(44100, 2, kStreamDecode), 0u);
   EXPECT_EQ(TAudioLibrary::ErrorGetCode(), errInit);
   ASSERT_TRUE(lib.Init(0, 48000, 0));
@@ -213,7 +237,8 @@ TEST(AudioLib, FreeReleasesEveryStreamOfTheDevice) {
 class LayerHost final : public IInstrumentHost {
  public:
   LayerHost(TAudioLibrary& lib, std::uint32_t rate) : lib_(lib), rate_(rate) {
-    instrument = lib.InstrumentChannelCreate(rate, 2, FindGMSoundFont(), kStreamDecode | kSampleFloat);
+    instrument = lib.InstrumentChannelCreate(rate, 2, FindSoundFont(TVSTiHostOptions().SoundFontFolders),
+                                             kStreamDecode | kSampleFloat);
     mixer = lib.MixerStreamCreate(rate, 2, kStreamDecode | kSampleFloat | kMixerNonstop);
     push = lib.StreamCreatePush(rate, 2, kStreamDecode | kSampleFloat);
     lib.MixerStreamAddChannel(mixer, instrument, kMixerChanDownmix);
@@ -249,10 +274,11 @@ class LayerHost final : public IInstrumentHost {
 };
 
 TEST(AudioLibPlayer, PlayerFillsThePushStreamWithOneSecondPerSecondOfSong) {
-  if (FindGMSoundFont().empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
+  if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty()) GTEST_SKIP() << "no General MIDI SoundFont installed";
   for (std::uint32_t rate : {44100u, 48000u}) {
     SCOPED_TRACE(rate);
-    TAudioLibrary lib;
+    test::FakeStopWatch device;
+    TAudioLibrary lib(device);
     ASSERT_TRUE(lib.Init(0, rate, 0));
     LayerHost host(lib, rate);
     ASSERT_NE(host.instrument, 0u);

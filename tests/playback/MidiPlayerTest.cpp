@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <numeric>
 #include <thread>
 
 #include "PlayerFakes.h"
+#include "support/WaitFor.h"
 
 namespace lyrivo {
 namespace {
@@ -22,7 +22,7 @@ class MidiPlayerTest : public ::testing::Test {
 
   // Builds the player over `song` with the port open and the clock at rest.
   void Start(std::int32_t songLength) {
-    player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+    player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false, &device);
     player->SetSongLength(songLength);
     ASSERT_TRUE(player->OpenMidiOutput(0));
   }
@@ -48,6 +48,7 @@ class MidiPlayerTest : public ::testing::Test {
 
   TSongStore song;
   test::FakeStopWatch clock;
+  test::FakeStopWatch device;  // the output watch's clock
   test::FakeDestinations dest;
   TMessageQueue messages;
   std::unique_ptr<TMidiPlayer> player;
@@ -180,7 +181,7 @@ TEST_F(MidiPlayerTest, ResumeResendsChaseTableBeforeTheFirstStep) {
   // The port appears only after start-up: the chase table must hold its
   // defaults anyway.
   dest.names.clear();
-  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false, &device);
   player->SetSongLength(400);
   dest.names = {"Late Synth"};
   player->RebuildOutputList();
@@ -324,7 +325,7 @@ TEST_F(MidiPlayerTest, LossMessagesSpeakTheUsersLanguage) {
 
 TEST_F(MidiPlayerTest, StoredOutputNameOpensItsPortElseTheFirst) {
   dest.names = {"Midi Through:Midi Through Port-0 14:0", "Synth:Port 0 130:0"};
-  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false, &device);
   struct Case {
     const char* stored;
     const char* opened;
@@ -340,7 +341,7 @@ TEST_F(MidiPlayerTest, StoredOutputNameOpensItsPortElseTheFirst) {
   }
   // No port at all: nothing opens and playing is still safe.
   dest.names.clear();
-  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+  player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false, &device);
   EXPECT_EQ(player->OpenNamedMidiOutput("Synth"), "");
   EXPECT_EQ(player->MidiOutDeviceIdx, -1);
   EXPECT_FALSE(player->MidiOutPort.Ready);
@@ -367,7 +368,7 @@ class InstrumentPlayerTest : public MidiPlayerTest {
  protected:
   void StartWithInstrument(std::int32_t songLength) {
     dest.names.clear();
-    player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false);
+    player = std::make_unique<TMidiPlayer>(song, clock, dest, messages, false, &device);
     player->SetSongLength(songLength);
     player->SetInstrumentHost(&host);
     player->SetUseVSTi(true);
@@ -521,6 +522,7 @@ TEST_F(InstrumentPlayerTest, PlayRightAfterALossFirstActsOnItThenOpensTheDeviceA
 TEST_F(InstrumentPlayerTest, DeviceThatTakesNothingStopsThePlayerWithoutATail) {
   SongBuilder().Track({{0, {0x90, 60, 100}}}).Into(song, 60000);
   StartWithInstrument(60000);
+  device.Advance(10000);
   host.lastMix = 0;  // long ago
   player->Play();
   player->DelayedStartTick();
@@ -528,7 +530,10 @@ TEST_F(InstrumentPlayerTest, DeviceThatTakesNothingStopsThePlayerWithoutATail) {
   player->PlayMidiData();
   player->WatchOutput();
   EXPECT_EQ(player->PlayerState(), stPlaying);  // a device gets its time from Play on
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  device.Advance(500);
+  player->WatchOutput();
+  EXPECT_EQ(player->PlayerState(), stPlaying);  // silent for just the time allowed
+  device.Advance(100);
   player->WatchOutput();
   player->PlayMidiData();
   EXPECT_EQ(player->PlayerState(), stStopped);
@@ -576,8 +581,7 @@ TEST(MidiPlayerThread, PlaysAWholeSongOnItsOwnThreadAndJoinsCleanly) {
   player.SetSongLength(120);
   ASSERT_TRUE(player.OpenMidiOutput(0));
   player.Play();
-  for (int i = 0; i < 500 && player.PlayerState() == stPlaying; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitFor([&] { return player.PlayerState() == stStopped; });
   ASSERT_EQ(player.PlayerState(), stStopped);
   player.StopPlayerThread();
   player.StopPlayerThread();
@@ -602,12 +606,12 @@ TEST(MidiPlayerThread, ReportsOfOneLossRacingTheThreadStopItOnce) {
     std::atomic<int> rested{0};
     player.SetOutputLostNotifier([&] { ++rested; });
     player.Play();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    test::WaitFor([&] { return player.Position() > 0; });  // the thread steps
     std::vector<std::thread> reporters;
     for (int i = 0; i < 4; ++i)
       reporters.emplace_back([&player, i] { player.ReportOutputLost("lost " + std::to_string(i)); });
     for (auto& t : reporters) t.join();
-    for (int i = 0; i < 200 && rested.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::WaitFor([&] { return rested.load() > 0; });
     player.StopPlayerThread();
     EXPECT_EQ(rested.load(), 1);
     EXPECT_EQ(player.PlayerState(), stStopped);

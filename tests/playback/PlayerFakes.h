@@ -3,6 +3,7 @@
 // a builder of small songs with times set directly.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,14 +25,15 @@ class FakeStopWatch final : public IStopWatch {
   void Stop() override { running_ = false; }
   bool IsRunning() const override { return running_; }
   std::int64_t ElapsedMilliseconds() const override { return now_; }
-  // Time passes only while running, as with a real stopwatch.
+  // Time passes only while running, as with a real stopwatch. The player's
+  // thread may read the clock meanwhile.
   void Advance(std::int64_t ms) {
     if (running_) now_ += ms;
   }
 
  private:
-  bool running_ = false;
-  std::int64_t now_ = 0;
+  std::atomic<bool> running_{false};
+  std::atomic<std::int64_t> now_{0};
 };
 
 struct SentLog {

@@ -47,7 +47,8 @@ TEST(QuietLibraries, ListingOutputsAndDevicesPrintsNothing) {
   const std::string printed = Stderr([] {
     TRtMidiDestinations destinations;
     destinations.List();
-    audio::TAudioLibrary lib;
+    TSteadyStopWatch clock;
+    audio::TAudioLibrary lib(clock);
     audio::TDeviceInfo info;
     for (int n = 0; n < 64 && lib.GetDeviceInfo(n, info); ++n) {
     }

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 #include "PlayerFakes.h"
 #include "playback/jack/CorpusSong.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 namespace lyrivo {
 namespace {
@@ -470,9 +470,10 @@ TEST_F(VSTiHostTest, ShutDownEndsTailAndThreadBeforeTheChainGoes) {
   for (bool stoppedFirst : {false, true}) {
     SCOPED_TRACE(stoppedFirst ? "during the release tail" : "while playing");
     TSteadyStopWatch steady;
+    test::FakeStopWatch device;  // stands still: the device never counts as silent
     TSongStore s;
     test::SongBuilder().Track({{0, {0x90, 60, 110}}}).Into(s, 60000);
-    TMidiPlayer p(s, steady, dest, messages, true);
+    TMidiPlayer p(s, steady, dest, messages, true, &device);
     p.SetSongLength(60000);
     TVSTiHost h(p, messages, window, {true, "", "", 100}, Offline());
     ASSERT_TRUE(h.FormCreate());
@@ -480,13 +481,14 @@ TEST_F(VSTiHostTest, ShutDownEndsTailAndThreadBeforeTheChainGoes) {
     ASSERT_TRUE(h.VSTiLoaded());
     p.Play();
     std::vector<float> block(128);
-    for (int i = 0; i < 20; ++i) {
-      h.Library().ChannelGetData(h.AudioMixerStreamHandle(), block.data(), 512);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    for (int i = 0; i < 20; ++i) h.Library().ChannelGetData(h.AudioMixerStreamHandle(), block.data(), 512);
+    ASSERT_TRUE(test::WaitFor([&] { return p.Position() > 0; }));
     if (stoppedFirst) {
       p.Stop();
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ASSERT_TRUE(test::WaitFor([&] {
+        const int tag = p.MidiPlayerTag.load();
+        return tag == kTagTailDue || tag == kTagTailRunning;
+      }));
       ASSERT_TRUE(p.MidiPlayerFadeout.load());
     }
     h.FormDestroy();
@@ -513,7 +515,7 @@ class LostDeviceTest : public ::testing::Test {
   bool Start() {
     if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty()) return false;
     test::SongBuilder().Track({{0, {0x90, 60, 110}}}).Into(song, 60000);
-    player = std::make_unique<TMidiPlayer>(song, steady, dest, messages, true);
+    player = std::make_unique<TMidiPlayer>(song, steady, dest, messages, true, &device);
     player->SetSongLength(60000);
     player->SetOutputLostNotifier([this] { ++rested; });
     TVSTiHostOptions o;
@@ -524,16 +526,15 @@ class LostDeviceTest : public ::testing::Test {
     host->SetupVSTi();
     return host->VSTiLoaded();
   }
+  // Takes blocks as the device would, then lets the player's thread step.
   void Pull(int blocks) {
     std::vector<float> block(256);
-    for (int i = 0; i < blocks; ++i) {
+    for (int i = 0; i < blocks; ++i)
       host->Library().ChannelGetData(host->AudioMixerStreamHandle(), block.data(), 1024);
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
-    }
+    test::WaitFor([this] { return player->Position() > 0 && host->PutStreamQueued() > 0; });
   }
   bool WaitForRest() {
-    for (int i = 0; i < 400 && (player->PlayerState() == stPlaying || rested.load() == 0); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    test::WaitFor([this] { return player->PlayerState() == stStopped && rested.load() > 0; });
     return player->PlayerState() == stStopped;
   }
   void TearDown() override {
@@ -542,6 +543,7 @@ class LostDeviceTest : public ::testing::Test {
 
   TSongStore song;
   TSteadyStopWatch steady;
+  test::FakeStopWatch device;  // the device's silence passes only when the test says so
   test::FakeDestinations dest;
   TMessageQueue messages;
   FakeWindow window;
@@ -555,6 +557,7 @@ TEST_F(LostDeviceTest, PlayWhoseStreamNeverCallsBackComesToRestWithOneMessageAnd
   Drain(messages);
   player->Play();
   // Nobody pulls: the delayed start waits for a block that never comes.
+  device.Advance(kOutputSilenceMs + 100);
   ASSERT_TRUE(WaitForRest());
   EXPECT_EQ(rested.load(), 1);
   EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The audio output was lost."}));
@@ -580,14 +583,15 @@ TEST_F(LostDeviceTest, DeviceLostMidSongStopsThePlayerOnceWhileItsEndRacesTheThr
   player->Play();
   Pull(30);
   ASSERT_EQ(player->PlayerState(), stPlaying);
-  // The stream's end is reported from two threads while the player thread
-  // steps and then finds the device silent too.
-  std::thread callback([this] { host->AudioStreamEnded(); });
-  std::thread other([this] { host->AudioStreamEnded(); });
+  // The loss is reported from two threads while the player thread steps and
+  // finds the device silent too.
+  auto report = [this] { player->ReportOutputLost("The audio output was lost."); };
+  std::thread callback(report);
+  std::thread other(report);
+  device.Advance(700);
   callback.join();
   other.join();
   ASSERT_TRUE(WaitForRest());
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   EXPECT_EQ(rested.load(), 1);
   EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The audio output was lost."}));
   EXPECT_FALSE(player->MidiPlayerFadeout.load());

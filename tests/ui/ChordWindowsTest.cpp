@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -238,9 +237,7 @@ TEST_F(ChordWindows, TheNextSongStartsAtNoTransposition) {
          batch->findChild<QLineEdit*>(QStringLiteral("E_HauptVerzeichniss"))
              ->setText(QString::fromStdString((dir.Path() / "empty").string()));
          batch->findChild<QPushButton*>(QStringLiteral("Btn_Process"))->click();
-         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-         while (batch->Converting() && std::chrono::steady_clock::now() < until)
-           QApplication::processEvents(QEventLoop::AllEvents, 10);
+         ASSERT_TRUE(QTest::qWaitFor([batch] { return !batch->Converting(); }, 20000));
          ASSERT_FALSE(batch->Converting());
          ASSERT_FALSE(window->Song().MidiFileLoaded);
          batch->close();

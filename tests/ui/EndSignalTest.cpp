@@ -12,17 +12,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "playback/jack/PrivateJackServer.h"
 #include "support/RunCommand.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 extern char** environ;
 
@@ -30,16 +29,7 @@ namespace lyrivo {
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
-  const auto until = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > until) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using test::WaitFor;
 
 std::string ReadFile(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

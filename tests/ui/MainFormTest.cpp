@@ -23,14 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/SettingsStore.h"
@@ -87,15 +85,6 @@ class MainWindow : public ::testing::Test {
                            .Track(SmfTrack().Tempo(0, 500000).NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End())
                            .Build();
     return dir.Write(name, std::string(bytes.begin(), bytes.end())).string();
-  }
-
-  // Lets queued timers run for a while.
-  static void Spin(int ms) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
   }
 
   void Drop(const std::vector<std::string>& files) {
@@ -372,10 +361,10 @@ TEST_F(MainWindow, DroppedMidiFileOpensOnceStartUpHasFinished) {
   window->SetMidiDriverReady(false);
   const std::string song = CopyOf(Demo(), "Dropped.MID");
   Drop({song});
-  Spin(250);
+  QApplication::processEvents();
   EXPECT_FALSE(window->Song().MidiFileLoaded);  // still waiting for the MIDI output
   window->SetMidiDriverReady(true);
-  Spin(250);
+  QApplication::processEvents();  // the open is posted to the event loop
   EXPECT_TRUE(window->Song().MidiFileLoaded);
   EXPECT_EQ(window->Song().MidiFileName, song);
 }
@@ -393,7 +382,7 @@ TEST_F(MainWindow, OnlyTheFirstDroppedNameCounts) {
                         Case{{midiLong, text}, true}}) {
     window->OpenFile(SongWithoutLyrics("reset.mid"));
     Drop(c.names);
-    Spin(250);
+    QApplication::processEvents();  // the open is posted to the event loop
     EXPECT_EQ(window->Song().MidiFileName != (dir.Path() / "reset.mid").string(), c.opens)
         << c.names.front();
   }

@@ -4,15 +4,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <QSlider>
-#include <QThread>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -468,15 +467,7 @@ class TwoPorts final : public IMidiDestinations {
   int failing = -1;
 };
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QApplication::processEvents();
-    QThread::msleep(5);
-  }
-  return done();
-}
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000) { return QTest::qWaitFor(done, ms); }
 
 class SettingsOutputs : public ::testing::Test {
  protected:

@@ -12,16 +12,15 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/SettingsStore.h"
@@ -82,13 +81,7 @@ class SongDialogs : public ::testing::Test {
     EXPECT_NE(w, nullptr) << name;
     return w;
   }
-  static void SpinUntil(const std::function<bool()>& done, int ms = 20000) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done() && std::chrono::steady_clock::now() < until) {
-      QApplication::processEvents(QEventLoop::AllEvents, 10);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  static bool SpinUntil(const std::function<bool()>& done, int ms = 20000) { return QTest::qWaitFor(done, ms); }
 
   test::TempDir dir;
   test::RecordingBoxes boxes;

@@ -4,12 +4,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -117,10 +118,7 @@ class UpdateCheck : public ::testing::Test {
     QElapsedTimer t;
     t.start();
     Item()->trigger();
-    while (window->UpdateCheckRunning() && t.elapsed() < 20000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(1);
-    }
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !window->UpdateCheckRunning(); }, 20000));
     EXPECT_FALSE(window->UpdateCheckRunning());
     return t.elapsed();
   }
@@ -261,7 +259,7 @@ TEST_F(UpdateCheck, UntrustedCertificateAndPlainHttpStaySilent) {
 }
 
 // Sends one byte of a long body every 20 ms, for ever.
-THandler Dripping(std::vector<QTimer*>& timers) {
+THandler Dripping(std::vector<QPointer<QTimer>>& timers) {
   return [&timers](QTcpSocket& s, const QByteArray&) {
     s.write("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nS");
     auto* drip = new QTimer(&s);
@@ -273,7 +271,7 @@ THandler Dripping(std::vector<QTimer*>& timers) {
 
 TEST_F(UpdateCheck, ADrippingServerIsCutOffWhileTheWindowStaysAlive) {
   TestServer server;
-  std::vector<QTimer*> drips;
+  std::vector<QPointer<QTimer>> drips;
   server.Handler = Dripping(drips);
   Make(server.Url("https", "/list"), "3.0.0", true, 800);
   int ticks = 0;
@@ -294,20 +292,18 @@ TEST_F(UpdateCheck, ADrippingServerIsCutOffWhileTheWindowStaysAlive) {
 
 TEST_F(UpdateCheck, ClosingTheWindowAbortsTheCheck) {
   TestServer server;
-  std::vector<QTimer*> drips;
+  std::vector<QPointer<QTimer>> drips;
   server.Handler = Dripping(drips);
   Make(server.Url("https", "/list"), "3.0.0", true, 10000);
   Item()->trigger();
-  QElapsedTimer t;
-  t.start();
-  while (drips.empty() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !drips.empty(); }));
   ASSERT_FALSE(drips.empty());
   EXPECT_TRUE(window->UpdateCheckRunning());
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->UpdateCheckRunning());
   window.reset();
-  t.restart();
-  while (t.elapsed() < 200) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Once the server sees the connection end, nothing of the check is left to run.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return drips.front().isNull(); }));
   EXPECT_TRUE(boxes.Shown.empty());
   EXPECT_TRUE(boxes.Asked.empty());
 }

@@ -1,12 +1,11 @@
 #include "playback/ui/VSTiForm.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QThread>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -24,15 +23,7 @@
 namespace lyrivo {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 2000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < ms) {
-    QApplication::processEvents();
-    QThread::msleep(5);
-  }
-  return done();
-}
+bool WaitUntil(const std::function<bool()>& done, int ms = 2000) { return QTest::qWaitFor(done, ms); }
 
 const std::string kSong = std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid";
 

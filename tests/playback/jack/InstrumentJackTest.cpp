@@ -15,6 +15,7 @@
 #include "PeakCapture.h"
 #include "PlayerFakes.h"
 #include "playback/VSTiHost.h"
+#include "support/WaitFor.h"
 
 namespace lyrivo {
 namespace {
@@ -65,7 +66,7 @@ TEST(InstrumentJack, PlayerPlaysACorpusSongThroughTheInstrumentToJack) {
   EXPECT_LT(capture.Peak(), 1e-4f);
 
   player.Play();
-  for (int i = 0; i < 250 && capture.Peak() < 0.01f; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test::WaitFor([&] { return capture.Peak() >= 0.01f; }, std::chrono::seconds(5));
   EXPECT_GT(capture.Peak(), 0.01f);
   EXPECT_LE(capture.Peak(), 1.0f);
   EXPECT_GT(player.Position(), 0);

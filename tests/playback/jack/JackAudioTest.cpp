@@ -11,6 +11,7 @@
 
 #include "PeakCapture.h"
 #include "playback/AudioLib.h"
+#include "support/WaitFor.h"
 
 namespace lyrivo::audio {
 namespace {
@@ -23,7 +24,9 @@ int FindJackDevice(TAudioLibrary& lib) {
 }
 
 TEST(JackAudio, PlayingMixerReachesTheDeviceAndItsDspRunsPerBlock) {
-  TAudioLibrary lib;
+  TSteadyStopWatch clock;
+  clock.Start();
+  TAudioLibrary lib(clock);
   const int device = FindJackDevice(lib);
   ASSERT_GT(device, 0) << "the JACK server is not among the devices";
   ASSERT_TRUE(lib.Init(device, 44100, kDeviceLatency)) << TAudioLibrary::ErrorGetCode();
@@ -54,8 +57,7 @@ TEST(JackAudio, PlayingMixerReachesTheDeviceAndItsDspRunsPerBlock) {
   ASSERT_TRUE(capture.Ok());
   ASSERT_TRUE(lib.ChannelPlay(mixer, false));
   ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
-  for (int i = 0; i < 250 && capture.Peak() < 0.25f; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test::WaitFor([&] { return capture.Peak() >= 0.25f; }, std::chrono::seconds(5));
   EXPECT_GT(capture.Peak(), 0.25f);
   EXPECT_GT(blocks.load(), 0);
   EXPECT_EQ(blockBytes.load() % 8, 0u);

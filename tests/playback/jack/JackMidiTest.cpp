@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <mutex>
-#include <thread>
 
 #include "CorpusSong.h"
 #include "playback/MidiPlayer.h"
+#include "support/WaitFor.h"
 
 namespace lyrivo {
 namespace {
@@ -69,9 +69,7 @@ TEST(JackMidi, PlayerSendsEveryChannelEventOfACorpusSongInOrder) {
   ASSERT_TRUE(player.OpenMidiOutput(index));
 
   player.Play();
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (player.PlayerState() == stPlaying && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test::WaitFor([&] { return player.PlayerState() != stPlaying; }, std::chrono::seconds(120));
   ASSERT_EQ(player.PlayerState(), stStopped);
   player.StopPlayerThread();
 
@@ -82,10 +80,10 @@ TEST(JackMidi, PlayerSendsEveryChannelEventOfACorpusSongInOrder) {
     whole.push_back({static_cast<std::uint8_t>(0xB0 + ch), 123, 0});
   }
   std::vector<Message> got;
-  for (int i = 0; i < 100 && got.size() < whole.size(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test::WaitFor([&] {
     got = capture.ChannelMessages();
-  }
+    return got.size() >= whole.size();
+  });
   EXPECT_EQ(got.size(), whole.size());
   EXPECT_TRUE(got == whole) << "first difference at "
                             << std::distance(got.begin(),

@@ -19,11 +19,13 @@
 #include "PlayerFakes.h"
 #include "PrivateJackServer.h"
 #include "playback/VSTiHost.h"
+#include "support/WaitFor.h"
 
 namespace lyrivo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using test::WaitFor;
 
 class Window final : public IVSTiHostWindow {
  public:
@@ -41,13 +43,6 @@ std::vector<std::string> Drain(TMessageQueue& q) {
     q.Dismiss(*m);
   }
   return out;
-}
-
-template <class Done>
-bool WaitFor(Done done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done() && Clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  return done();
 }
 
 TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {

@@ -1,7 +1,10 @@
 // A JACK server of the test's own, with the dummy driver, for tests that stop
 // and start their server: the fixture's server is shared with the other
 // tests, so it must not be stopped. Named after the process; started and
-// stopped by its PID only.
+// stopped by its PID only. While it exists it is the process's default
+// server, stopped or not, as a crashed server stays the one a program was
+// told to use; when it goes the default is the one before, so that later
+// tests of the same process find the fixture's server again.
 #pragma once
 
 #include <fcntl.h>
@@ -20,8 +23,17 @@ namespace lyrivo::test {
 class PrivateJackServer {
  public:
   explicit PrivateJackServer(const std::string& tag)
-      : name_("lyrivo-" + tag + "-" + std::to_string(getpid())) {}
-  ~PrivateJackServer() { Stop(); }
+      : name_("lyrivo-" + tag + "-" + std::to_string(getpid())),
+        before_{Saved("JACK_DEFAULT_SERVER"), Saved("JACK_NO_START_SERVER")} {}
+  ~PrivateJackServer() {
+    Stop();
+    for (const Variable& v : before_) {
+      if (v.set)
+        setenv(v.name, v.value.c_str(), 1);
+      else
+        unsetenv(v.name);
+    }
+  }
   PrivateJackServer(const PrivateJackServer&) = delete;
   PrivateJackServer& operator=(const PrivateJackServer&) = delete;
 
@@ -53,6 +65,16 @@ class PrivateJackServer {
   }
 
  private:
+  struct Variable {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  static Variable Saved(const char* name) {
+    const char* value = std::getenv(name);
+    return {name, value != nullptr, value ? value : ""};
+  }
+
   static bool Spawn(const char* const* args, pid_t& pid) {
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
@@ -66,6 +88,7 @@ class PrivateJackServer {
   }
 
   std::string name_;
+  Variable before_[2];
   pid_t pid_ = -1;
 };
 
