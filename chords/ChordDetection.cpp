@@ -123,11 +123,6 @@ void RemoveShortNotes(TSongStore& song, std::int32_t ch) {
   }
 }
 
-bool DetectChordsFromChannel(TSongStore& song, std::int32_t chordMidiChannel, ASChords& chordsArray,
-                             std::int32_t& chordsArrayElements) {
-  return DetectChordsFromChannel(ChordsTable(), song, chordMidiChannel, chordsArray, chordsArrayElements);
-}
-
 bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::int32_t ch,
                              ASChords& chordsArray, std::int32_t& chordsArrayElements,
                              bool handOverPattern) {
