@@ -11,6 +11,7 @@
 #include "lyrics/LyricsView.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
+#include "song/SongHooks.h"
 
 namespace lyrivo {
 
@@ -27,25 +28,16 @@ bool HasMidExtension(const fs::path& p) {
 
 // The opener's hooks for a song nobody sees: the lyrics are laid out as the
 // main window lays them out (the chord layout may add syllables that are
-// written), and messages are kept as the file's failure reason.
-class TBatchHooks final : public ISongHooks {
+// written).
+class TBatchHooks final : public TNullSongHooks {
  public:
   explicit TBatchHooks(bool showXFChords) : showXFChords_(showXFChords) {}
 
   void Bind(TSongStore& song) { song_ = &song; }
-  void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   void SetSongLength(std::int32_t ms) override { length_ = ms; }
-  std::int32_t PlayerTimePosition() const override { return 0; }
-  void SetPlayerTimePosition(std::int32_t) override {}
-  void MoveToPosition(std::int32_t) override {}
-  void SetPosSlider(std::int32_t, std::int32_t) override {}
-  void SetPositionLabel(const std::string&) override {}
-  void SelectHyphenAtPosition(std::int32_t) override {}
   void ShowOpenedLyrics() override {
     if (song_ != nullptr) LayOutLyrics(*song_, view_, hyphensOnly_, showXFChords_, length_);
   }
-
-  std::vector<std::string> Messages;
 
  private:
   bool showXFChords_;

@@ -62,8 +62,6 @@ class TSettingsStore {
  public:
   explicit TSettingsStore(std::string iniFileName = {});
 
-  const std::string& IniFileName() const { return IniFileName_; }
-
   // A missing file, key or unreadable number gives the default. Booleans are
   // integers: any non-zero value reads true.
   bool ReadBoolFromIniFile(std::string_view section, std::string_view keyName,

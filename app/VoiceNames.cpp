@@ -163,9 +163,6 @@ TVoiceNames::TVoiceNames() {
   YamahaTyros3 = ParseVoiceRows(SourceYamahaTyros3, true);
   YamahaTyros4 = ParseVoiceRows(SourceYamahaTyros4, false);
   YamahaTyros5 = ParseVoiceRows(SourceYamahaTyros5, false);
-  YamahaTyros3Elm = static_cast<std::int32_t>(YamahaTyros3.size());
-  YamahaTyros4Elm = static_cast<std::int32_t>(YamahaTyros4.size());
-  YamahaTyros5Elm = static_cast<std::int32_t>(YamahaTyros5.size());
 }
 
 std::string TVoiceNames::DrumName(std::int8_t ctrl00, std::int8_t /*ctrl32*/,

@@ -46,10 +46,6 @@ class TVoiceNames final : public IVoiceNames {
   std::vector<TPatch> YamahaTyros4;
   std::vector<TPatch> YamahaTyros5;
   std::vector<TPatch> YamahaGenos;
-  std::int32_t YamahaTyros3Elm = 0;
-  std::int32_t YamahaTyros4Elm = 0;
-  std::int32_t YamahaTyros5Elm = 0;
-  std::int32_t YamahaGenosElm = 0;
 };
 
 }  // namespace lyrivo

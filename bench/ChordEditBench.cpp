@@ -3,13 +3,13 @@
 // opened and saved on a long synthetic song.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSongs.h"
 #include "chords/XFChordsEditor.h"
 #include "lyrics/LyricsView.h"
 #include "song/Lyrics.h"
@@ -20,14 +20,6 @@
 namespace {
 
 using namespace lyrivo;
-
-class TNoVoices : public IVoiceNames {
- public:
-  std::string DrumName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
-  std::string PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
-  std::string Tyros3PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return "-"; }
-  std::string Tyros4PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return "-"; }
-};
 
 std::filesystem::path LargestCorpusSong() {
   std::filesystem::path best;
@@ -50,7 +42,7 @@ void BM_TransposeSongWithRedraw(benchmark::State& state) {
   if (path.empty()) return state.SkipWithError("no corpus");
   std::ifstream in(path, std::ios::binary);
   AByte data{std::istreambuf_iterator<char>(in), {}};
-  TNoVoices voices;
+  bench::TNoVoiceNames voices;
   TNullSongHooks hooks;
   TSongStore song;
   if (!OpenSongData(song, path.string(), data, voices, hooks).Loaded) return state.SkipWithError("unreadable");
@@ -81,22 +73,7 @@ constexpr std::int32_t TB = 480;
 // beats as events of track 0, in 4/4 at 120 bpm.
 void MakeChordSong(TSongStore& song, std::int32_t lines) {
   const std::int32_t end = (lines * 8 + 8) * TB;
-  song.SourceTimeBase = TB;
-  song.MaxSongPosition = end;
-  song.MaxSongPositionMeasure = end / (4 * TB) + 1;
-  TTimeZone z;
-  z.Measure = 1;
-  z.Beat = 1;
-  z.TS_Numerator = 4;
-  z.TS_Denominator = 4;
-  z.TempoLongInt = 500000;
-  z.TempoComp = 500000.0f / 1000.0f / TB;
-  TTimeZone closing = z;
-  closing.SongPosition = end + 1;
-  closing.Measure = static_cast<std::uint16_t>(std::min(65535, (end + 1) / (4 * TB) + 1));
-  closing.Time = (end + 1) * 500 / TB;
-  song.TimeZone = {z, closing, closing};
-  song.TimeZoneElements = 2;
+  bench::SetFourFourZones(song, TB, end);
   song.NumberOfSourceTracks = 1;
   song.MidiTrack.resize(2);
   for (TMyTrack& t : song.MidiTrack) t.Append(NewMetaEvent(0x21, std::string(1, '\0'), 0));

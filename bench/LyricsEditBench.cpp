@@ -8,6 +8,7 @@
 #include "lyrics/LyricsEditText.h"
 #include "lyrics/RtfReader.h"
 #include "song/TimeMap.h"
+#include "tests/support/EditorLines.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void BM_EditorSave(benchmark::State& state, int mode) {
     MakeSong(song, syllables);
     lyrivo::TEditSaveInput input;
     input.Mode = mode;
-    input.Lines = mode == lyrivo::emPlain ? lyrivo::SplitEditorLines(lyrivo::BuildPlainEditText(song, -1).Text)
+    input.Lines = mode == lyrivo::emPlain ? lyrivo::test::SplitEditorLines(lyrivo::BuildPlainEditText(song, -1).Text)
                                           : lyrivo::BuildPositionEditText(song, -1).Lines;
     // One inserted syllable in the middle, so the text is parsed and aligned.
     input.Lines[input.Lines.size() / 2] += mode == lyrivo::emPlain ? " new" : "x";

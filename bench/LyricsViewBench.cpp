@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSongs.h"
 #include "lyrics/LyricsView.h"
 #include "song/TimeMap.h"
 
@@ -19,21 +20,7 @@ constexpr std::int32_t TB = 480;
 void MakeSong(TSongStore& song, std::int32_t lines) {
   const std::int32_t beatsPerLine = 8;
   const std::int32_t end = (lines * beatsPerLine + 8) * TB;
-  song.SourceTimeBase = TB;
-  song.MaxSongPosition = end;
-  song.MaxSongPositionMeasure = end / (4 * TB) + 1;
-  lyrivo::TTimeZone z;
-  z.Measure = 1;
-  z.Beat = 1;
-  z.TS_Numerator = 4;
-  z.TS_Denominator = 4;
-  z.TempoLongInt = 500000;
-  z.TempoComp = 500000.0f / 1000.0f / TB;
-  lyrivo::TTimeZone closing = z;
-  closing.SongPosition = end + 1;
-  closing.Time = (end + 1) * 500 / TB;
-  song.TimeZone = {z, closing, closing};
-  song.TimeZoneElements = 2;
+  lyrivo::bench::SetFourFourZones(song, TB, end);
   std::int32_t pos = 4 * TB;
   for (std::int32_t l = 0; l < lines; ++l) {
     for (std::int32_t s = 0; s < beatsPerLine; ++s) {

@@ -9,20 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSongs.h"
 #include "song/OpenSong.h"
-#include "song/VoiceNames.h"
 
 namespace {
 
 using namespace lyrivo;
-
-class TNoVoiceNames : public IVoiceNames {
- public:
-  std::string DrumName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
-  std::string PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return {}; }
-  std::string Tyros3PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return "-"; }
-  std::string Tyros4PatchName(std::int8_t, std::int8_t, std::int8_t) const override { return "-"; }
-};
 
 void Put32(std::string& out, std::uint32_t v) {
   for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xFF);
@@ -89,7 +81,7 @@ std::string GeneratedSong(std::size_t events) {
 }
 
 void OpenFile(benchmark::State& state, const std::string& path) {
-  TNoVoiceNames voices;
+  bench::TNoVoiceNames voices;
   TNullSongHooks hooks;
   TSongStore song;
   bool loaded = false;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lyrics/LyricsView.h"
 #include "lyrics/TapTiming.h"
@@ -15,6 +16,7 @@
 #include "song/SongHooks.h"
 #include "song/SyllableTiming.h"
 #include "song/TimeMap.h"
+#include "tests/support/SongTables.h"
 
 namespace {
 
@@ -27,7 +29,6 @@ constexpr std::int32_t kStep = 240;  // ticks between melody notes and syllables
 // break), title and artist in front, `zones` tempo zones of 120 and 100 bpm.
 std::unique_ptr<TSongStore> MakeSong(std::int32_t syllables, std::int32_t zones) {
   auto song = std::make_unique<TSongStore>();
-  song->SourceTimeBase = kTimeBase;
   song->NumberOfSourceTracks = 1;
   song->MidiTrack.resize(2);
   const std::int32_t last = (syllables + 8) * kStep;
@@ -38,24 +39,11 @@ std::unique_ptr<TSongStore> MakeSong(std::int32_t syllables, std::int32_t zones)
   TMyTrack& lyrics = song->MidiTrack[1];
   lyrics.Append(NewMetaEvent(0x21, std::string(1, '\0'), 0));
   lyrics.Append(NewMetaEvent(0x2F, {}, last));
-  song->MaxSongPosition = last;
 
   const std::int32_t span = last / zones + 1;
-  song->TempoArray.resize(static_cast<std::size_t>(zones) + 2);
-  for (std::int32_t k = 0; k < zones; ++k) {
-    TTempo& t = song->TempoArray[static_cast<std::size_t>(k)];
-    t.SongPosition = k * span;
-    t.TempoLongInt = t.OriginalTempoLongint = k % 2 ? 600000 : 500000;
-    t.Tempo = k % 2 ? 100 : 120;
-  }
-  song->TempoArray[static_cast<std::size_t>(zones)] = song->TempoArray[static_cast<std::size_t>(zones) - 1];
-  song->TempoArray[static_cast<std::size_t>(zones)].SongPosition = last + 1;
-  song->TempoArrayElements = zones + 1;
-  song->TimeSignature.resize(3);
-  song->TimeSignature[0] = {8, 4, 4, 0, 24};
-  song->TimeSignature[1] = song->TimeSignature[0];
-  song->TimeSignature[1].SongPosition = last + 1;
-  song->TimeSignElements = 2;
+  std::vector<test::TempoAt> tempi;
+  for (std::int32_t k = 0; k < zones; ++k) tempi.push_back({k * span, k % 2 ? 600000 : 500000});
+  test::SetMaps(*song, kTimeBase, last, tempi, {});
   SetTimeZones(*song);
 
   auto add = [&song](std::string text, std::int32_t pos) {

@@ -5,10 +5,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "song/Song.h"
 #include "song/SongHooks.h"
 #include "song/TimeMap.h"
+#include "tests/support/SongTables.h"
 
 namespace {
 
@@ -23,7 +25,6 @@ constexpr std::int32_t kStep = 60;  // ticks between the events of one track
 // `barsPerTempo` bars, alternating 120 and 100 bpm.
 std::unique_ptr<TSongStore> MakeSong(std::int32_t barsPerTempo) {
   auto song = std::make_unique<TSongStore>();
-  song->SourceTimeBase = kTimeBase;
   song->NumberOfSourceTracks = kTracks;
   song->MidiTrack.resize(kTracks + 1);
   const std::int32_t perTrack = kEvents / kTracks;
@@ -35,26 +36,12 @@ std::unique_ptr<TSongStore> MakeSong(std::int32_t barsPerTempo) {
       track.Append(NewChannelEvent(0x90, 60, static_cast<std::uint8_t>(i % 2 ? 100 : 0), i * kStep));
     track.Append(NewMetaEvent(0x2F, {}, last));
   }
-  song->MaxSongPosition = last;
 
   const std::int32_t bar = 4 * kTimeBase;
   const std::int32_t tempoEvents = last / (bar * barsPerTempo) + 1;
-  song->TempoArray.resize(static_cast<std::size_t>(tempoEvents) + 2);
-  for (std::int32_t k = 0; k < tempoEvents; ++k) {
-    TTempo& t = song->TempoArray[k];
-    t.SongPosition = k * bar * barsPerTempo;
-    t.TempoLongInt = t.OriginalTempoLongint = k % 2 ? 600000 : 500000;
-    t.Tempo = k % 2 ? 100 : 120;
-  }
-  song->TempoArray[tempoEvents] = song->TempoArray[tempoEvents - 1];
-  song->TempoArray[tempoEvents].SongPosition = last + 1;
-  song->TempoArrayElements = tempoEvents + 1;
-
-  song->TimeSignature.resize(3);
-  song->TimeSignature[0] = {8, 4, 4, 0, 24};
-  song->TimeSignature[1] = song->TimeSignature[0];
-  song->TimeSignature[1].SongPosition = last + 1;
-  song->TimeSignElements = 2;
+  std::vector<test::TempoAt> tempi;
+  for (std::int32_t k = 0; k < tempoEvents; ++k) tempi.push_back({k * bar * barsPerTempo, k % 2 ? 600000 : 500000});
+  test::SetMaps(*song, kTimeBase, last, tempi, {});
   SetTimeZones(*song);
   return song;
 }

@@ -42,13 +42,7 @@ void SetKey(std::string& pattern, const TypMidiEvent* e, char c) {
 
 }  // namespace
 
-void FreeChordChannelTrack(TSongStore& song) {
-  TMyTrack& chain = song.XF_Track;
-  chain.TrkFirstEvent.reset();
-  chain.TrkLastEvent = nullptr;
-  chain.TrkPlayEvent = nullptr;
-  chain.TrkEventCounter = 0;
-}
+void FreeChordChannelTrack(TSongStore& song) { song.XF_Track.Clear(); }
 
 void BuildChordChannelTrack(TSongStore& song, std::int32_t chordMidiChannel) {
   FreeChordChannelTrack(song);
@@ -129,11 +123,6 @@ void RemoveShortNotes(TSongStore& song, std::int32_t ch) {
   }
 }
 
-bool DetectChordsFromChannel(TSongStore& song, std::int32_t chordMidiChannel, ASChords& chordsArray,
-                             std::int32_t& chordsArrayElements) {
-  return DetectChordsFromChannel(ChordsTable(), song, chordMidiChannel, chordsArray, chordsArrayElements);
-}
-
 bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::int32_t ch,
                              ASChords& chordsArray, std::int32_t& chordsArrayElements,
                              bool handOverPattern) {
@@ -186,9 +175,6 @@ bool DetectChordsFromChannel(const TChordTable& table, TSongStore& song, std::in
     if (held < 3) {
       previousCode.clear();
     } else {
-      chord.StartPosition = start;
-      chord.EndPosition = end;
-      chord.Duration = end - start;
       RecognizeChord(table, chord);
       if (chord.Code == kNoChordCode) {
         previousCode.clear();

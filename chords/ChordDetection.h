@@ -16,8 +16,6 @@ namespace lyrivo {
 // True when at least one chord was found; `chordsArray` then holds exactly the
 // records and `chordsArrayElements` their number. False leaves both as they
 // were. Uses `song.XF_Track` as a scratch chain and releases it again.
-bool DetectChordsFromChannel(TSongStore& song, std::int32_t chordMidiChannel, ASChords& chordsArray,
-                             std::int32_t& chordsArrayElements);
 // `handOverPattern` also keeps each record's note pattern in `Topology`
 // (one character per key from C of octave 0); without it `Topology` stays
 // empty.

@@ -79,7 +79,6 @@ const TSChords* ChooseChord(const TChordSource& source, std::int32_t m, std::int
 
 void Take(TSChords& beat, const TSChords& chord) {
   beat.Name = chord.Name;
-  beat.Text = chord.Text;
   beat.Topology = chord.Topology;
 }
 
@@ -144,7 +143,6 @@ TChannelAnalysis AnalyseChannels(TSongStore& song, bool handOverPattern) {
         channel.Count = count;
         channel.ChordsArray.reserve(found.size());
         for (TSChords& c : found) {
-          c.Text = "yyyy";
           channel.Coverage += c.TicksLength;
           channel.ChordsArray.push_back(std::move(c));
         }
@@ -211,7 +209,6 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
     barOfLast = at.Measure;
     TMeasureRec& bar = measures.back();
     bar.Beats.emplace_back().TicksLeft = at.Tick < song.MaxSongPosition ? at.Tick : -1;
-    bar.BeatsElm = static_cast<std::int32_t>(bar.Beats.size());
   }
   // The signature in force at the start sizes every beat's window.
   const bool quarterBeats = song.TimeZoneElements > 0 && !song.TimeZone.empty() &&
@@ -319,7 +316,6 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
         remembered = beat.Name;
     }
 
-  TZoneCursor cursor(song);
   for (const TMeasureRec& bar : measures)
     for (const TSChords& beat : bar.Beats) {
       if (beat.Name.empty() || beat.TicksLeft < 0) continue;
@@ -327,7 +323,6 @@ TChordImportResult ImportChords(const TSongStore& song, const TChannelAnalysis& 
       rec.Chord = ChordNameToXFMeta(beat.Name, choice.Spelling, rec.NewMeta);
       if (rec.Chord.empty()) continue;
       rec.TickPosition = beat.TicksLeft;
-      rec.TimePosition = SongPositionToTime(song, beat.TicksLeft, cursor);
       result.XFNewArray.push_back(std::move(rec));
     }
   result.Outcome = result.XFNewArray.empty() ? TImportOutcome::NoChords : TImportOutcome::Imported;

@@ -50,7 +50,6 @@ struct TMeasureRec {
   // As many as the bar's signature says; a beat's chord is its Name (empty:
   // none), its tick TicksLeft (-1: past the song).
   ASChords Beats;
-  std::int32_t BeatsElm = 0;
   std::int32_t SongPosition = 0;
   std::string Topology;
 };

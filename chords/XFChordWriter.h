@@ -22,7 +22,6 @@ struct TXFArrayRec {
   std::string Chord;                // the name as shown (UTF-8)
   std::string NewMeta;              // the 7 data bytes 43 7B 01 cr ct bn bt
   std::int32_t TickPosition = 0;
-  std::int32_t TimePosition = 0;    // not read by the writer
 };
 using AXFArrayRec = std::vector<TXFArrayRec>;
 

@@ -65,7 +65,7 @@ AXFArrayRec SongChords(const TSongStore& song) {
                           song.XF_ChordsArray.size());
   for (std::size_t i = 0; i < n; ++i) {
     const TXF_Chords& c = song.XF_ChordsArray[i];
-    chords.push_back({c.ChordName, ChordBytes(c), c.Position, 0});
+    chords.push_back({c.ChordName, ChordBytes(c), c.Position});
   }
   return chords;
 }
@@ -224,7 +224,7 @@ bool ParseChordLine(const TSongStore& song, const TNameReader& reader, const TXF
     if (stood[j])
       kept[*stood[j]] = true;
     else
-      typed.push_back({names[j].Name, metas[j], position, 0});
+      typed.push_back({names[j].Name, metas[j], position});
   }
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "lyrics/LyricsEditText.h"
 #include "song/TimeMap.h"
+#include "tests/support/EditorLines.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lyrivo::TEditSaveInput input;
   input.Mode = (control & 1) ? lyrivo::emPositions : lyrivo::emPlain;
   input.QuerryForRules = (control & 2) != 0;
-  input.Lines = lyrivo::SplitEditorLines(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  input.Lines = lyrivo::test::SplitEditorLines(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
   lyrivo::TEditSaveSteps steps;
   steps.ConfirmRules = [control] { return (control & 0x80) != 0; };
   const auto result = lyrivo::SaveEditorText(song, hooks, input, steps);

@@ -61,10 +61,6 @@ struct TPositionEditText {
 };
 TPositionEditText BuildPositionEditText(const TSongStore& song, std::int32_t hyphen);
 
-// Lines of a text for a caller without a text control: "\r\n", "\r", "\n",
-// U+2028 and U+2029 end a line; a final line end opens no empty line.
-std::vector<std::string> SplitEditorLines(std::string_view text);
-
 // The texts a save shows, in the song's language.
 std::string RulesQuestion(bool german);
 std::string InvalidPositionMessage(std::int32_t line, bool german);

@@ -9,10 +9,7 @@ void BuildMelodyTrack(TSongStore& song) {
   TMyTrack& melody = song.MelodyTrack;
   // The hide-note undo points into the list that is about to go.
   song.LastHiddenNote = nullptr;
-  melody.TrkFirstEvent.reset();
-  melody.TrkLastEvent = nullptr;
-  melody.TrkPlayEvent = nullptr;
-  melody.TrkEventCounter = 0;
+  melody.Clear();
 
   melody.Append(NewMetaEvent(0x21, std::string(1, '\0'), 0));
   melody.TrkEventCounter = 1;

@@ -162,7 +162,6 @@ void DropTracks(TSongStore& song) {
   song.XF_IHDCommonEvent = nullptr;
   song.XF_IHDLangEvent = nullptr;
   song.XF_LyrHeaderEvent = nullptr;
-  song.XF_VersionEvent = nullptr;
   song.LastHiddenNote = nullptr;
   song.KeySignArray.clear();
   song.MidiTrack.clear();
@@ -192,8 +191,6 @@ class TReader {
     if (song_.XF_IHDCommonEvent || song_.XF_IHDLangEvent) SplitXFInfoHeader(song_);
     AssignVoices();
     song_.UpdateMelodyTrack = true;
-    song_.SourceDataPointer = static_cast<std::int32_t>(
-        std::min<std::size_t>(c_.Offset(), std::numeric_limits<std::int32_t>::max()));
   }
 
  private:

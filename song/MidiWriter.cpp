@@ -44,12 +44,6 @@ void TMidiEncoder::Patch32(std::size_t at, std::uint32_t value) {
   out_[at + 3] = static_cast<std::uint8_t>(value);
 }
 
-std::size_t CountVarLen(std::int64_t value) {
-  TMidiEncoder counter;
-  counter.PutVarLen(value);
-  return counter.Count();
-}
-
 namespace {
 
 using EventList = std::vector<const TypMidiEvent*>;
@@ -536,36 +530,28 @@ struct TReleaseDest {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
-std::string Format0Text(const TSaveResult& r, const std::string& name, bool german) {
-  const std::string q = Quoted(name);
-  switch (r.Stage) {
-    case TSaveStage::Write:
-      return german ? "Fehler beim Schreiben der Datei " + q : "Error saving the midifile " + q;
-    case TSaveStage::Short:
-      return german ? "Beim Speichern der Datei " + q + " sind nur " + std::to_string(r.Written) +
-                          " aus " + std::to_string(r.Size) + " Bytes gespeichert"
-                    : " Error saving " + q + "\rThere were only " + std::to_string(r.Written) +
-                          " from " + std::to_string(r.Size) + " Bytes saved";
-    default:
-      return german ? "Fehler: Schreibvorgang der Datei " + q + " konnnte nicht eingeleitet werden!"
-                    : "Error rewriting the midifile " + q + "!";
-  }
-}
+// The words of the two writers' failure texts that differ.
+struct TSaveWords {
+  const char* WriteError;
+  const char* ShortGerman;
+  const char* ShortEnglish;
+  const char* BytesSaved;
+  const char* NotStarted;
+};
 
-std::string Format1Text(const TSaveResult& r, const std::string& name, bool german, bool split) {
+std::string SaveStageText(const TSaveResult& r, const std::string& name, bool german, const TSaveWords& w) {
   const std::string q = Quoted(name);
   switch (r.Stage) {
     case TSaveStage::Write:
-      return german ? "Fehler beim Schreiben der Datei " + q : "Error writing the midifile " + q;
+      return german ? "Fehler beim Schreiben der Datei " + q : w.WriteError + q;
     case TSaveStage::Short:
-      return german ? "Beim speichern der Datei " + q + " sind nur " + std::to_string(r.Written) +
-                          " aus " + std::to_string(r.Size) + " Bytes gespeichert"
-                    : "Error saving the midifile " + q + "\rThere were only " +
-                          std::to_string(r.Written) + " from " + std::to_string(r.Size) +
-                          (split ? " Bytes saved" : " bytes saved");
+      return german ? w.ShortGerman + q + " sind nur " + std::to_string(r.Written) + " aus " +
+                          std::to_string(r.Size) + " Bytes gespeichert"
+                    : w.ShortEnglish + q + "\rThere were only " + std::to_string(r.Written) + " from " +
+                          std::to_string(r.Size) + w.BytesSaved;
     default:
       return german ? "Fehler: Schreibvorgang der Datei " + q + " konnnte nicht eingeleitet werden!"
-                    : "Error saving the midifile " + q + "!";
+                    : w.NotStarted + q + "!";
   }
 }
 
@@ -652,8 +638,13 @@ bool SaveToFileFormat1(TSongStore& song, const std::string& NewFileName, ISongHo
 
 std::string SaveFailureMessage(const TSaveResult& result, const std::string& NewFileName,
                                bool german, int format, bool split) {
-  std::string text = format == 0 ? Format0Text(result, NewFileName, german)
-                                 : Format1Text(result, NewFileName, german, split);
+  const TSaveWords words =
+      format == 0 ? TSaveWords{"Error saving the midifile ", "Beim Speichern der Datei ", " Error saving ",
+                               " Bytes saved", "Error rewriting the midifile "}
+                  : TSaveWords{"Error writing the midifile ", "Beim speichern der Datei ",
+                               "Error saving the midifile ", split ? " Bytes saved" : " bytes saved",
+                               "Error saving the midifile "};
+  std::string text = SaveStageText(result, NewFileName, german, words);
   // The system's own words for what went wrong, on a line of their own.
   if (result.Error != 0) text += "\r" + std::generic_category().message(result.Error);
   return text;

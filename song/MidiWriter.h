@@ -40,9 +40,6 @@ class TMidiEncoder {
   std::size_t count_ = 0;
 };
 
-// Number of bytes PutVarLen writes for `value`.
-std::size_t CountVarLen(std::int64_t value);
-
 // Fill `song.DestMidi` with the image of the file, sized exactly, the song's
 // TrailingChunks behind the tracks. Raise EMidiError on an event that cannot
 // be coded; nothing is written then.

@@ -10,6 +10,7 @@
 #include <limits>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 #include "song/Lyrics.h"
 #include "song/MidiReader.h"
@@ -70,38 +71,31 @@ std::string FailureReason(const EMidiError& e, bool german) {
 
 // Entries the file left without a position: a default first entry, and
 // copies of the entry before for the rest, one tick after the song's end.
-void CompleteTempoMap(TSongStore& song) {
-  auto& map = song.TempoArray;
-  const auto used = static_cast<std::size_t>(std::clamp<std::int32_t>(song.TempoArrayElements, 0,
-                                                                      static_cast<std::int32_t>(map.size())));
+template <class Entry, class SetDefault>
+void CompleteMap(std::vector<Entry>& map, std::int32_t elements, std::int32_t maxSongPosition,
+                 SetDefault setDefault) {
+  const auto used = static_cast<std::size_t>(std::clamp<std::int32_t>(elements, 0, static_cast<std::int32_t>(map.size())));
   if (used == 0) return;
   if (map[0].SongPosition == -1) {
     map[0].SongPosition = 0;
-    map[0].Tempo = 120;
-    map[0].TempoLongInt = 500000;
+    setDefault(map[0]);
   }
   for (std::size_t k = 1; k < used; ++k) {
     if (map[k].SongPosition != -1) continue;
     map[k] = map[k - 1];
-    map[k].SongPosition = OneAfter(song.MaxSongPosition);
+    map[k].SongPosition = OneAfter(maxSongPosition);
   }
 }
 
-void CompleteSignatureMap(TSongStore& song) {
-  auto& map = song.TimeSignature;
-  const auto used = static_cast<std::size_t>(std::clamp<std::int32_t>(song.TimeSignElements, 0,
-                                                                      static_cast<std::int32_t>(map.size())));
-  if (used == 0) return;
-  if (map[0].SongPosition == -1) {
-    map[0].SongPosition = 0;
-    map[0].Numerator = 4;
-    map[0].Denominator = 4;
-  }
-  for (std::size_t k = 1; k < used; ++k) {
-    if (map[k].SongPosition != -1) continue;
-    map[k] = map[k - 1];
-    map[k].SongPosition = OneAfter(song.MaxSongPosition);
-  }
+void CompleteTempoAndSignatureMaps(TSongStore& song) {
+  CompleteMap(song.TempoArray, song.TempoArrayElements, song.MaxSongPosition, [](TTempo& t) {
+    t.Tempo = 120;
+    t.TempoLongInt = 500000;
+  });
+  CompleteMap(song.TimeSignature, song.TimeSignElements, song.MaxSongPosition, [](TTimeSign& s) {
+    s.Numerator = 4;
+    s.Denominator = 4;
+  });
 }
 
 }  // namespace
@@ -145,10 +139,8 @@ void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloade
   AByte().swap(song.SourceData);
 
   SetWorkingTempo(song);
-  CompleteTempoMap(song);
-  CompleteSignatureMap(song);
+  CompleteTempoAndSignatureMaps(song);
   SetTimeZones(song);
-  song.CurrentTimeZone = 0;
   const std::int32_t songLength = SetTimePositions(song, hooks);
   const std::int32_t zones = std::min<std::int32_t>(song.TimeZoneElements, static_cast<std::int32_t>(song.TimeZone.size()));
   for (std::int32_t z = 0; z < zones; ++z) {

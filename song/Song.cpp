@@ -71,18 +71,33 @@ PtrMidiEvent TMyTrack::InsertAfter(PtrMidiEvent after, EventOwner node) {
   return raw;
 }
 
+void TMyTrack::Clear() {
+  TrkFirstEvent.reset();
+  TrkLastEvent = nullptr;
+  TrkPlayEvent = nullptr;
+  TrkEventCounter = 0;
+}
+
+namespace {
+
+// Every field outside the tracks' own cursors that observes an event node.
+template <class Visit>
+void ForEachObserver(TSongStore& song, Visit visit) {
+  visit(song.XF_IHDCommonEvent);
+  visit(song.XF_IHDLangEvent);
+  visit(song.XF_LyrHeaderEvent);
+  visit(song.LastHiddenNote);
+  for (auto& keys : song.KeySignArray)
+    for (auto& k : keys.ValArray) visit(k.MidiEvent);
+}
+
+}  // namespace
+
 void TSongStore::ForgetEvent(PtrMidiEvent node) {
   if (!node) return;
-  auto forget = [node](PtrMidiEvent& p) {
+  ForEachObserver(*this, [node](PtrMidiEvent& p) {
     if (p == node) p = nullptr;
-  };
-  forget(XF_IHDCommonEvent);
-  forget(XF_IHDLangEvent);
-  forget(XF_LyrHeaderEvent);
-  forget(XF_VersionEvent);
-  forget(LastHiddenNote);
-  for (auto& keys : KeySignArray)
-    for (auto& k : keys.ValArray) forget(k.MidiEvent);
+  });
   for (auto& t : MidiTrack) {
     if (t.TrkPlayEvent == node) t.TrkPlayEvent = t.First() == node ? nullptr : t.First();
   }
@@ -99,10 +114,8 @@ void TSongStore::ReleaseEventAfter(TMyTrack& track, PtrMidiEvent prev) {
 
 void TSongStore::ReleaseTrackEvents(TMyTrack& track) {
   // Gather the observers first, so the walk stays linear in the list length.
-  std::vector<PtrMidiEvent*> observers = {&XF_IHDCommonEvent, &XF_IHDLangEvent,
-                                          &XF_LyrHeaderEvent, &XF_VersionEvent, &LastHiddenNote};
-  for (auto& keys : KeySignArray)
-    for (auto& k : keys.ValArray) observers.push_back(&k.MidiEvent);
+  std::vector<PtrMidiEvent*> observers;
+  ForEachObserver(*this, [&observers](PtrMidiEvent& p) { observers.push_back(&p); });
   for (auto& t : MidiTrack) observers.push_back(&t.TrkPlayEvent);
   std::unordered_set<PtrMidiEvent> watched;
   for (PtrMidiEvent* o : observers)
@@ -114,31 +127,14 @@ void TSongStore::ReleaseTrackEvents(TMyTrack& track) {
         if (*o == p) *o = nullptr;
     }
   }
-  track.TrkFirstEvent.reset();
-  track.TrkLastEvent = nullptr;
-  track.TrkPlayEvent = nullptr;
-  track.TrkEventCounter = 0;
+  track.Clear();
 }
 
 void TSongStore::ClearMidiMemory() {
   // Every observer of a node goes before the nodes do.
-  XF_IHDCommonEvent = nullptr;
-  XF_IHDLangEvent = nullptr;
-  XF_LyrHeaderEvent = nullptr;
-  XF_VersionEvent = nullptr;
-  LastHiddenNote = nullptr;
-  for (auto& keys : KeySignArray)
-    for (auto& k : keys.ValArray) k.MidiEvent = nullptr;
-  for (auto& t : MidiTrack) {
-    t.TrkFirstEvent.reset();
-    t.TrkLastEvent = nullptr;
-    t.TrkPlayEvent = nullptr;
-    t.TrkEventCounter = 0;
-  }
-  MelodyTrack.TrkFirstEvent.reset();
-  MelodyTrack.TrkLastEvent = nullptr;
-  MelodyTrack.TrkPlayEvent = nullptr;
-  MelodyTrack.TrkEventCounter = 0;
+  ForEachObserver(*this, [](PtrMidiEvent& p) { p = nullptr; });
+  for (auto& t : MidiTrack) t.Clear();
+  MelodyTrack.Clear();
   UpdateMelodyTrack = true;
   HyphenArray.clear();
   HyphenArrayElements = 0;
@@ -163,7 +159,6 @@ void ResetToEmptySong(TSongStore& song) {
   song.TimeSignCounter = 0;
   song.TimeZone.clear();
   song.TimeZoneElements = 0;
-  song.CurrentTimeZone = 0;
   song.HyphenArrayCounter = 0;
   song.dHyphenArray.clear();
   song.dHyphenArrayElements = 0;

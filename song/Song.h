@@ -67,7 +67,6 @@ struct TMyTrack {
   std::int32_t TrkEventCounter = 0;
   EventOwner TrkFirstEvent;          // head node; owns the whole list
   PtrMidiEvent TrkLastEvent = nullptr;
-  std::int16_t TrkPatchNumber = 0;
   PtrMidiEvent TrkPlayEvent = nullptr;  // the player's cursor
 
   TMyTrack() = default;
@@ -79,6 +78,9 @@ struct TMyTrack {
   PtrMidiEvent Append(EventOwner node);
   // Links `node` behind `after`, which must belong to this track.
   PtrMidiEvent InsertAfter(PtrMidiEvent after, EventOwner node);
+  // Releases the whole list; observers of its nodes outside the track are
+  // the caller's to clear.
+  void Clear();
 };
 
 using AByte = std::vector<std::uint8_t>;
@@ -134,7 +136,6 @@ struct THyphens {
   std::int32_t TimePosition = 0;
   std::int32_t UndoSongPosition = 0;
   std::int32_t UVertLine = 0;
-  bool XInsertBeatLyric = false;
 };
 using AHyphens = std::vector<THyphens>;
 
@@ -161,21 +162,13 @@ struct TXF_IHDLangData {
 };
 
 struct TChord {
-  std::uint8_t Bass = 0;
   std::string Code;
-  std::int32_t Duration = 0;
-  std::int32_t EndPosition = 0;
   std::string Name;
-  std::uint8_t Note = 0;
-  std::int32_t StartPosition = 0;
   std::string Topology;
-  std::uint32_t Value = 0;
 };
 
 struct TSChords {
-  std::uint8_t Bass = 0;
   std::string Name;
-  std::string Text;
   std::int32_t TicksLeft = 0;
   std::int32_t TicksLength = 0;
   std::int32_t TicksRight = 0;
@@ -217,7 +210,6 @@ struct TSongStore {
   std::vector<TMyTrack> MidiTrack;   // NumberOfSourceTracks + 1 (lyrics track last)
   std::string SongMetaName;          // 8-bit
   AByte SourceData;
-  std::int32_t SourceDataPointer = 0;
   AByte DestMidi;
   // Well-formed chunks behind the declared tracks (XF information, karaoke
   // data): never edited, written back behind the tracks unchanged.
@@ -225,8 +217,6 @@ struct TSongStore {
   std::vector<TKeySignArray> KeySignArray;
   std::int32_t MaxSongPosition = 0;
   std::int32_t MaxSongPositionMeasure = 0;
-  std::int32_t MaxSongPositionBeat = 0;
-  std::int32_t MaxSongPositionTicks = 0;
   std::int32_t MaxSongPositionTime = 0;
   std::string MaxSongPositionMTC;
 
@@ -242,8 +232,6 @@ struct TSongStore {
   // The tempo window's offset in beats per minute that the tempo events
   // carry beside the practice speed; a speed change or a new song drops it.
   std::int32_t TempoOffset = 0;
-  std::uint16_t CurrentTempo = 0;
-  std::int32_t CurrentTimeZone = 0;
 
   // Voices per MIDI channel (0-15)
   std::array<std::int32_t, 16> Ctrl00Arr{};
@@ -282,9 +270,6 @@ struct TSongStore {
   std::string XF_IHDLangAStr;        // 8-bit
   TXF_IHDLangData XF_IHDLangData;
   PtrMidiEvent XF_LyrHeaderEvent = nullptr;
-  PtrMidiEvent XF_VersionEvent = nullptr;
-  std::string XF_VersionStr;         // 8-bit
-  std::string XF_LyrHeaderStr;       // 8-bit
   TMyTrack XF_Track;
 
   // Melody

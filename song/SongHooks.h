@@ -38,11 +38,12 @@ class ISongHooks {
   virtual void RedrawChangedLyrics() {}
 };
 
-// Does nothing; for headless use (batch runs, benchmarks).
+// Does nothing; for headless use (batch runs, benchmarks). The play position
+// stays where the song operations put it.
 class TNullSongHooks : public ISongHooks {
  public:
   void ShowMessage(const std::string&) override {}
-  void SetSongLength(std::int32_t ms) override { length_ = ms; }
+  void SetSongLength(std::int32_t) override {}
   std::int32_t PlayerTimePosition() const override { return position_; }
   void SetPlayerTimePosition(std::int32_t ms) override { position_ = ms; }
   void MoveToPosition(std::int32_t ms) override { position_ = ms; }
@@ -51,7 +52,6 @@ class TNullSongHooks : public ISongHooks {
   void SelectHyphenAtPosition(std::int32_t) override {}
 
  private:
-  std::int32_t length_ = 0;
   std::int32_t position_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <tuple>
+#include <vector>
 
 namespace lyrivo {
 
@@ -107,41 +108,44 @@ void CopyMetre(TTimeZone& to, const TTimeZone& from) {
   to.TS_Denominator = from.TS_Denominator;
 }
 
+// Makes room at the front of a map that does not start at tick 0 and puts
+// the default there; `shift` moves an entry one place on.
+template <class Entry, class Shift, class SetDefault>
+void PutDefaultInFront(std::vector<Entry>& map, std::int32_t& elements, Shift shift, SetDefault setDefault) {
+  const std::int32_t n = std::clamp<std::int32_t>(elements, 0, static_cast<std::int32_t>(map.size()));
+  if (n > 0 && map[0].SongPosition == 0) return;
+  if (map.size() < static_cast<std::size_t>(n) + 1) map.resize(n + 1);
+  for (std::int32_t i = n; i >= 1; --i) shift(map[i], map[i - 1]);
+  map[0].SongPosition = 0;
+  setDefault(map[0]);
+  elements = n + 1;
+}
+
 void PutDefaultTempoInFront(TSongStore& song) {
-  std::int32_t n = std::clamp<std::int32_t>(song.TempoArrayElements, 0,
-                                            static_cast<std::int32_t>(song.TempoArray.size()));
-  if (n > 0 && song.TempoArray[0].SongPosition == 0) return;
-  if (song.TempoArray.size() < static_cast<std::size_t>(n) + 1) song.TempoArray.resize(n + 1);
-  // Only the map fields move: entry k keeps the tempo as read of the k-th
-  // tempo event, which the practice speed pairs by count.
-  for (std::int32_t i = n; i >= 1; --i) {
-    TTempo& to = song.TempoArray[i];
-    const TTempo& from = song.TempoArray[i - 1];
-    to.SongPosition = from.SongPosition;
-    to.TempoLongInt = from.TempoLongInt;
-    to.Tempo = from.Tempo;
-  }
-  TTempo& first = song.TempoArray[0];
-  first.SongPosition = 0;
-  first.Tempo = kDefaultBpm;
-  first.TempoLongInt = kDefaultTempo;
-  song.TempoArrayElements = n + 1;
+  PutDefaultInFront(
+      song.TempoArray, song.TempoArrayElements,
+      // Only the map fields move: entry k keeps the tempo as read of the k-th
+      // tempo event, which the practice speed pairs by count.
+      [](TTempo& to, const TTempo& from) {
+        to.SongPosition = from.SongPosition;
+        to.TempoLongInt = from.TempoLongInt;
+        to.Tempo = from.Tempo;
+      },
+      [](TTempo& first) {
+        first.Tempo = kDefaultBpm;
+        first.TempoLongInt = kDefaultTempo;
+      });
 }
 
 void PutDefaultSignatureInFront(TSongStore& song) {
-  std::int32_t n = std::clamp<std::int32_t>(song.TimeSignElements, 0,
-                                            static_cast<std::int32_t>(song.TimeSignature.size()));
-  if (n > 0 && song.TimeSignature[0].SongPosition == 0) return;
-  if (song.TimeSignature.size() < static_cast<std::size_t>(n) + 1)
-    song.TimeSignature.resize(n + 1);
-  for (std::int32_t i = n; i >= 1; --i) song.TimeSignature[i] = song.TimeSignature[i - 1];
-  TTimeSign& first = song.TimeSignature[0];
-  first.SongPosition = 0;
-  first.Numerator = 4;
-  first.Denominator = 4;
-  first._32NotesInQNote = 8;
-  first.TicksInMClick = 24;
-  song.TimeSignElements = n + 1;
+  PutDefaultInFront(
+      song.TimeSignature, song.TimeSignElements, [](TTimeSign& to, const TTimeSign& from) { to = from; },
+      [](TTimeSign& first) {
+        first.Numerator = 4;
+        first.Denominator = 4;
+        first._32NotesInQNote = 8;
+        first.TicksInMClick = 24;
+      });
 }
 
 bool ZonesAscend(const TSongStore& song, std::int32_t n) {
@@ -273,10 +277,7 @@ void SetTimeZones(TSongStore& song) {
   song.MaxSongPositionTime = ClampToInt32(
       last.Time + static_cast<std::int64_t>(
                       RoundToInt32(static_cast<double>(d) * static_cast<double>(last.TempoComp))));
-  const TMusicalPosition endAt = Advance(last, d, tb);
-  song.MaxSongPositionMeasure = endAt.Measure;
-  song.MaxSongPositionBeat = endAt.Beat;
-  song.MaxSongPositionTicks = endAt.Ticks;
+  song.MaxSongPositionMeasure = Advance(last, d, tb).Measure;
   song.MaxSongPositionMTC = SongPositionToMTC(song, song.MaxSongPosition);
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/VoiceNames.h"
-#include "chords/ChordReport.h"
+#include "bench/report/ChordReport.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -65,7 +65,7 @@ TEST(ChordCorpus, DetectionListsOrderedChordsOnEveryChannel) {
     for (int ch = 0; ch < 16; ++ch) {
       ASChords chords;
       std::int32_t count = -1;
-      if (!DetectChordsFromChannel(song, ch, chords, count)) {
+      if (!DetectChordsFromChannel(ChordsTable(), song, ch, chords, count)) {
         EXPECT_EQ(count, -1);
         continue;
       }

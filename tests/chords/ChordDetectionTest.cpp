@@ -39,7 +39,7 @@ class ChordDetectionTest : public ::testing::Test {
     list_.assign(1, TSChords{});
     list_[0].Name = "kept";
     elements_ = -7;
-    found_ = DetectChordsFromChannel(song_, channel, list_, elements_);
+    found_ = DetectChordsFromChannel(ChordsTable(), song_, channel, list_, elements_);
     std::vector<std::string> out;
     for (const auto& c : list_)
       out.push_back(c.Name + " " + std::to_string(c.TicksLeft) + "-" + std::to_string(c.TicksRight) + " " +
@@ -73,7 +73,7 @@ TEST_F(ChordDetectionTest, ChannelNumbersOutsideTheSixteenFindNothing) {
   EXPECT_EQ(Detect(15).size(), 2u);
   for (int channel : {-1, 16}) {
     elements_ = -7;
-    EXPECT_FALSE(DetectChordsFromChannel(song_, channel, list_, elements_)) << channel;
+    EXPECT_FALSE(DetectChordsFromChannel(ChordsTable(), song_, channel, list_, elements_)) << channel;
     EXPECT_EQ(elements_, -7);
   }
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/VoiceNames.h"
-#include "chords/ChordReport.h"
+#include "bench/report/ChordReport.h"
 #include "song/Lyrics.h"
 #include "song/OpenSong.h"
 #include "support/ChordSongs.h"

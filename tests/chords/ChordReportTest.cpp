@@ -1,4 +1,4 @@
-#include "chords/ChordReport.h"
+#include "bench/report/ChordReport.h"
 
 #include <gtest/gtest.h>
 

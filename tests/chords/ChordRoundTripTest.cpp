@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/VoiceNames.h"
+#include "bench/report/ChordReport.h"
 #include "chords/ChordGrid.h"
 #include "chords/ChordImport.h"
-#include "chords/ChordReport.h"
 #include "chords/XFChordWriter.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "chords/ChordReport.h"
+#include "bench/report/ChordReport.h"
 #include "chords/XFChordsEditor.h"
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"

@@ -11,12 +11,14 @@
 #include "lyrics/LyricsEditText.h"
 #include "song/OpenSong.h"
 #include "support/Corpus.h"
+#include "support/EditorLines.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 
 namespace lyrivo {
 namespace {
 
+using test::SplitEditorLines;
 using Lines = std::vector<std::string>;
 
 class HyphenateLinesTest : public ::testing::Test {

@@ -15,6 +15,7 @@
 #include "song/Lyrics.h"
 #include "song/OpenSong.h"
 #include "support/Corpus.h"
+#include "support/EditorLines.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/SmfBuilder.h"
@@ -22,6 +23,7 @@
 namespace lyrivo {
 namespace {
 
+using test::SplitEditorLines;
 namespace fs = std::filesystem;
 
 using Events = std::vector<std::pair<std::int32_t, std::string>>;

@@ -12,12 +12,14 @@
 
 #include "song/SyllableTiming.h"
 #include "song/TimeMap.h"
+#include "support/EditorLines.h"
 #include "support/RecordingHooks.h"
 #include "support/Syllables.h"
 
 namespace lyrivo {
 namespace {
 
+using test::SplitEditorLines;
 using Entries = std::vector<std::pair<std::string, std::int32_t>>;  // text ("|" = line break), tick
 using Lines = std::vector<std::string>;
 

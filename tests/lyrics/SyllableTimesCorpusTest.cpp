@@ -18,6 +18,7 @@
 #include "song/SyllableTiming.h"
 #include "song/TimeMap.h"
 #include "support/Corpus.h"
+#include "support/EditorLines.h"
 #include "support/FakeVoiceNames.h"
 #include "support/RecordingHooks.h"
 #include "support/Syllables.h"
@@ -25,6 +26,7 @@
 namespace lyrivo {
 namespace {
 
+using test::SplitEditorLines;
 // The song as the main window holds it, laid out as plain lines after every
 // change.
 class Window {

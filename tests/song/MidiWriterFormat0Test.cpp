@@ -31,6 +31,13 @@ Bytes OneTrackFile(const SmfTrack& track) { return SmfBuilder(0, 480).Track(trac
 // The start every format-0 file of a song named "Song" shares.
 SmfTrack Opening() { return SmfTrack().Meta(0, 0x21, Bytes{0x00}).TrackName(0, "Song"); }
 
+// Bytes the sizing pass counts for `value`.
+std::size_t CountVarLen(std::int64_t value) {
+  TMidiEncoder counter;
+  counter.PutVarLen(value);
+  return counter.Count();
+}
+
 TEST(VarLen, EncodesSevenBitGroupsWithoutUpperBound) {
   struct Case {
     std::int64_t value;

@@ -23,6 +23,26 @@ struct SignAt {
   std::uint8_t Denominator;  // the note value: 2, 4, 8 ...
 };
 
+// Entries as given (`put` copies one in), or the default at tick 0 when
+// none is; copies of the last one at maxPos + 1 up to the closing entry, and
+// one spare entry as the reader reserves.
+template <class Entry, class Given, class Put, class SetDefault>
+void FillMap(std::vector<Entry>& map, std::int32_t& elements, std::int32_t maxPos, const std::vector<Given>& given,
+             Put put, SetDefault setDefault) {
+  const auto count = static_cast<std::int32_t>(given.empty() ? 1 : given.size()) + 1;
+  map.assign(static_cast<std::size_t>(count) + 1, Entry{});
+  elements = count;
+  for (std::size_t i = 0; i < given.size(); ++i) put(map[i], given[i]);
+  if (given.empty()) {
+    map[0].SongPosition = 0;
+    setDefault(map[0]);
+  }
+  for (std::int32_t i = std::max<std::int32_t>(static_cast<std::int32_t>(given.size()), 1); i < count; ++i) {
+    map[i] = map[i - 1];
+    map[i].SongPosition = maxPos + 1;
+  }
+}
+
 // Entries as read, then the opener's defaults: an unset entry 0 becomes
 // 120 bpm or 4/4 at tick 0, the closing entry copies the last one at
 // MaxSongPosition + 1; one spare entry as the reader reserves.
@@ -30,48 +50,30 @@ inline void SetMaps(TSongStore& song, std::uint16_t timeBase, std::int32_t maxPo
                     const std::vector<TempoAt>& tempi, const std::vector<SignAt>& signs) {
   song.SourceTimeBase = timeBase;
   song.MaxSongPosition = maxPos;
-
-  const auto tempoCount = static_cast<std::int32_t>(tempi.empty() ? 1 : tempi.size()) + 1;
-  song.TempoArray.assign(static_cast<std::size_t>(tempoCount) + 1, TTempo{});
-  song.TempoArrayElements = tempoCount;
-  for (std::size_t i = 0; i < tempi.size(); ++i) {
-    TTempo& e = song.TempoArray[i];
-    e.SongPosition = tempi[i].Position;
-    e.TempoLongInt = e.OriginalTempoLongint = e.OldTempoLongInt = tempi[i].Micros;
-    e.Tempo = static_cast<std::uint16_t>(tempi[i].Micros > 0 ? 60000000 / tempi[i].Micros : 0);
-  }
-  if (tempi.empty()) {
-    song.TempoArray[0].SongPosition = 0;
-    song.TempoArray[0].Tempo = 120;
-    song.TempoArray[0].TempoLongInt = 500000;
-  }
-  for (std::int32_t i = std::max<std::int32_t>(static_cast<std::int32_t>(tempi.size()), 1);
-       i < tempoCount; ++i) {
-    song.TempoArray[i] = song.TempoArray[i - 1];
-    song.TempoArray[i].SongPosition = maxPos + 1;
-  }
-
-  const auto signCount = static_cast<std::int32_t>(signs.empty() ? 1 : signs.size()) + 1;
-  song.TimeSignature.assign(static_cast<std::size_t>(signCount) + 1, TTimeSign{});
-  song.TimeSignElements = signCount;
-  for (std::size_t i = 0; i < signs.size(); ++i) {
-    TTimeSign& e = song.TimeSignature[i];
-    e.SongPosition = signs[i].Position;
-    e.Numerator = signs[i].Numerator;
-    e.Denominator = signs[i].Denominator;
-    e._32NotesInQNote = 8;
-    e.TicksInMClick = 24;
-  }
-  if (signs.empty()) {
-    song.TimeSignature[0].SongPosition = 0;
-    song.TimeSignature[0].Numerator = 4;
-    song.TimeSignature[0].Denominator = 4;
-  }
-  for (std::int32_t i = std::max<std::int32_t>(static_cast<std::int32_t>(signs.size()), 1);
-       i < signCount; ++i) {
-    song.TimeSignature[i] = song.TimeSignature[i - 1];
-    song.TimeSignature[i].SongPosition = maxPos + 1;
-  }
+  FillMap(
+      song.TempoArray, song.TempoArrayElements, maxPos, tempi,
+      [](TTempo& e, const TempoAt& t) {
+        e.SongPosition = t.Position;
+        e.TempoLongInt = e.OriginalTempoLongint = e.OldTempoLongInt = t.Micros;
+        e.Tempo = static_cast<std::uint16_t>(t.Micros > 0 ? 60000000 / t.Micros : 0);
+      },
+      [](TTempo& e) {
+        e.Tempo = 120;
+        e.TempoLongInt = 500000;
+      });
+  FillMap(
+      song.TimeSignature, song.TimeSignElements, maxPos, signs,
+      [](TTimeSign& e, const SignAt& t) {
+        e.SongPosition = t.Position;
+        e.Numerator = t.Numerator;
+        e.Denominator = t.Denominator;
+        e._32NotesInQNote = 8;
+        e.TicksInMClick = 24;
+      },
+      [](TTimeSign& e) {
+        e.Numerator = 4;
+        e.Denominator = 4;
+      });
 }
 
 inline std::string TempoBytes(std::int32_t micros) {
