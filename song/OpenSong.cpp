@@ -158,8 +158,6 @@ void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloade
     song.dHyphenArray.resize(1);
   }
   hooks.ShowOpenedLyrics();
-
-  song.NextHyphenIsEndOfLine = false;
   hooks.SelectHyphenAtPosition(0);
   hooks.SetPositionLabel("1.01");
   hooks.SetPosSlider(0, songLength);

@@ -252,7 +252,6 @@ struct TSongStore {
   bool LyricsOnlyLines = false;
   bool TextChanged = false;
   PtrMidiEvent LastHiddenNote = nullptr;
-  bool NextHyphenIsEndOfLine = false;
 
   // XF information
   std::vector<TXF_Chords> XF_ChordsArray;

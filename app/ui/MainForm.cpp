@@ -1376,7 +1376,6 @@ void TMainForm::ResumePlayback() {
 void TMainForm::ShowChangedChords() {
   RedrawLyrics();
   view_.CurrentHyphen = -1;
-  song_.NextHyphenIsEndOfLine = false;
   SelectHyphenAtPosition(PlayerTimePosition());
 }
 
