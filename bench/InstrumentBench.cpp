@@ -17,15 +17,6 @@
 namespace lyrivo {
 namespace {
 
-class NoWindow final : public IVSTiHostWindow {
- public:
-  void SetMidiDriverReady(bool) override {}
-  void SetAllFormsCreated(bool) override {}
-  void SetVolumeLabelVisible(bool) override {}
-  void WriteAudioOutDeviceName(const std::string&) override {}
-  bool German() const override { return false; }
-};
-
 TVSTiHostOptions Options(bool systemDevices) {
   TVSTiHostOptions o;
   if (const char* dir = std::getenv("LYRIVO_SF2_DIR")) o.SoundFontFolders = {std::string(dir) + "/"};
@@ -50,7 +41,7 @@ void BM_InstrumentRealTimeFactor(benchmark::State& state, const char* file) {
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
   TMessageQueue messages;
-  NoWindow window;
+  test::NullHostWindow window;
   TMidiPlayer player(song, clock, dest, messages, false);
   player.SetSongLength(length);
   TVSTiHost host(player, messages, window, {true, "", "", 100}, Options(false));
@@ -93,7 +84,7 @@ void BM_InstrumentSetup(benchmark::State& state) {
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
   TMessageQueue messages;
-  NoWindow window;
+  test::NullHostWindow window;
   TMidiPlayer player(song, clock, dest, messages, false);
   std::string font;
   for (auto _ : state) {
@@ -124,7 +115,7 @@ void BM_HostFormCreateListsDevices(benchmark::State& state) {
   test::FakeStopWatch clock;
   test::FakeDestinations dest;
   TMessageQueue messages;
-  NoWindow window;
+  test::NullHostWindow window;
   TMidiPlayer player(song, clock, dest, messages, false);
   std::size_t devices = 0;
   for (auto _ : state) {

@@ -1,6 +1,7 @@
 // Doubles for the player tests: a hand-driven stopwatch, MIDI destinations
-// that record what reaches them, an instrument host that records slices, and
-// a builder of small songs with times set directly.
+// that record what reaches them, an instrument host that records slices, an
+// instrument window that shows nothing, and a builder of small songs with
+// times set directly.
 #pragma once
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include "playback/InstrumentHost.h"
 #include "playback/MidiOutput.h"
 #include "playback/StopWatch.h"
+#include "playback/VSTiHost.h"
 #include "song/Song.h"
 
 namespace lyrivo::test {
@@ -72,6 +74,15 @@ class FakeDestinations final : public IMidiDestinations {
     opened.push_back(clientName);
     return std::make_unique<RecordingConnection>(log);
   }
+};
+
+class NullHostWindow final : public IVSTiHostWindow {
+ public:
+  void SetMidiDriverReady(bool) override {}
+  void SetAllFormsCreated(bool) override {}
+  void SetVolumeLabelVisible(bool) override {}
+  void WriteAudioOutDeviceName(const std::string&) override {}
+  bool German() const override { return false; }
 };
 
 class RecordingHost final : public IInstrumentHost {

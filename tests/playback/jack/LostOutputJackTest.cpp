@@ -27,15 +27,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using test::WaitFor;
 
-class Window final : public IVSTiHostWindow {
- public:
-  void SetMidiDriverReady(bool) override {}
-  void SetAllFormsCreated(bool) override {}
-  void SetVolumeLabelVisible(bool) override {}
-  void WriteAudioOutDeviceName(const std::string&) override {}
-  bool German() const override { return false; }
-};
-
 std::vector<std::string> Drain(TMessageQueue& q) {
   std::vector<std::string> out;
   while (auto m = q.TakeNext()) {
@@ -61,7 +52,7 @@ TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
   player.SetSongLength(length);
   std::atomic<int> rested{0};
   player.SetOutputLostNotifier([&] { ++rested; });
-  Window window;
+  test::NullHostWindow window;
   TVSTiHost host(player, messages, window, {true, "", "", 100});
   ASSERT_TRUE(host.FormCreate());
   for (const auto& d : host.AudioOutDeviceList)
