@@ -201,6 +201,13 @@ bool TXFChordsForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return false;
   }
+  if (watched == Memo && type == QEvent::FocusOut) {
+    // A key let go in another window never reaches this one: the flags
+    // follow the keys held only while the text has the keyboard.
+    ctrlKeyDown_ = false;
+    altKeyDown_ = false;
+    return false;
+  }
   if (watched != Memo || (type != QEvent::KeyPress && type != QEvent::KeyRelease)) return false;
   if (tag_ == 2) return false;
   if (tag_ == 0) return true;

@@ -1,12 +1,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -347,6 +350,24 @@ TEST_F(ChordWindows, TheXFChordsEditorStaysAboveTheMainWindow) {
   const QWindow* shown = Editor().windowHandle();
   EXPECT_EQ(shown->transientParent(), window->windowHandle());
   EXPECT_TRUE(shown->type() == Qt::Tool || shown->type() == Qt::Dialog) << shown->type();
+  Editor().Btn_CancelClick();
+}
+
+TEST_F(ChordWindows, AnAltLetGoInAnotherWindowNoLongerHoldsBackTheX) {
+  Open();
+  Item("MMXFC_Edit")->trigger();
+  ASSERT_EQ(Editor().Tag(), 1);
+  QPlainTextEdit* memo = Editor().Memo;
+  QTextCursor caret(memo->document()->findBlockByNumber(2));
+  caret.movePosition(QTextCursor::EndOfBlock);
+  memo->setTextCursor(caret);
+  // Alt goes down here, the window loses the keyboard (Alt+Tab) and the
+  // release happens elsewhere.
+  QTest::keyPress(memo, Qt::Key_Alt);
+  QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+  QApplication::sendEvent(memo, &away);
+  QTest::keyClick(memo, Qt::Key_X);
+  EXPECT_EQ(Editor().MemoLines()[2], " C        G7   x");
   Editor().Btn_CancelClick();
 }
 
