@@ -240,7 +240,10 @@ bool MoveLyrics(TSongStore& song, ISongHooks& hooks, std::int32_t ms) {
     auto msPerTick = [&song](std::int32_t z) {
       return static_cast<double>(song.TimeZone[static_cast<std::size_t>(z)].TempoComp);
     };
-    for (std::int32_t i = 4; i < n; ++i) {
+    // The title, artist and their line breaks stay; without a title line the
+    // first entries are sung and move with the rest.
+    const std::int32_t first = OpensWithTitleLine(song.HyphenArray, n) ? 4 : 0;
+    for (std::int32_t i = first; i < n; ++i) {
       std::int32_t p = std::max(pos[static_cast<std::size_t>(i)], 0);
       std::int32_t z = cursor.Find(p);
       double rest = ms;

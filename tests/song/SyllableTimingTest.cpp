@@ -319,11 +319,15 @@ TEST_F(SyllableTiming, MoveShiftsEverythingFromEntryFourByTheTime) {
   ExpectConsistent();
 }
 
-TEST_F(SyllableTiming, MoveLeavesAFirstSyllableThatIsNoTitleAtItsTick) {
+TEST_F(SyllableTiming, MoveTakesEverySyllableAlongWhenTheSongHasNoTitleLine) {
   Open(MakeSong({}, Lyrics{{"a", 50}, {"b", 60}, {"c", 70}, {"d", 80}, {"e", 1000}}, 10000));
   ASSERT_EQ(Ticks()[0], 50);
+  // 500 ms at 120 bpm and 480 ticks a quarter: 480 ticks, for the first
+  // four sung syllables as for the rest.
   ASSERT_TRUE(MoveLyrics(song, hooks, 500));
-  EXPECT_EQ(Ticks()[0], 50);
+  const auto moved = Ticks();
+  EXPECT_EQ(std::vector<std::int32_t>(moved.begin(), moved.begin() + 5),
+            (std::vector<std::int32_t>{530, 540, 550, 560, 1480}));
   ExpectConsistent();
 }
 
