@@ -432,13 +432,14 @@ class TReader {
         break;
       }
       case 0x51:
-        if (length == 3) append(true);
+      case 0x58:
+        if (length == (e.MType == 0x51 ? 3u : 4u)) {
+          const PtrMidiEvent before = track.TrkLastEvent;
+          mapEvents_.push_back({t, before, append(true)});
+        }
         break;
       case 0x54:
         append(true);
-        break;
-      case 0x58:
-        if (length == 4) append(true);
         break;
       case 0x59: {
         PtrMidiEvent node = append(true);
@@ -501,50 +502,51 @@ class TReader {
   void MoveConductorEventsToFirstTrack() {
     TMyTrack& first = song_.MidiTrack[0];
     std::set<std::pair<std::int16_t, std::int32_t>> taken;
-    for (PtrMidiEvent e = first.First(); e; e = e->Next())
-      if (IsMapEvent(*e)) taken.insert({e->MType, e->Position});
+    for (const TMapEventAt& m : mapEvents_)
+      if (m.Track == 0) taken.insert({m.Node->MType, m.Node->Position});
 
     std::vector<EventOwner> moved;
-    for (std::size_t t = 1; t < song_.NumberOfSourceTracks; ++t) {
-      TMyTrack& track = song_.MidiTrack[t];
-      PtrMidiEvent prev = track.First();
-      while (prev && prev->Next()) {
-        const PtrMidiEvent e = prev->Next();
-        if (!IsMapEvent(*e) || !taken.insert({e->MType, e->Position}).second) {
-          prev = e;
-          continue;
-        }
-        EventOwner node = std::move(prev->NextEvent);
-        prev->NextEvent = std::move(node->NextEvent);
-        if (track.TrkLastEvent == e) track.TrkLastEvent = prev;
-        --track.TrkEventCounter;
-        moved.push_back(std::move(node));
-      }
+    // Events are unlinked in reading order, so a predecessor that went
+    // before stands for its own predecessor.
+    PtrMidiEvent lastMoved = nullptr, lastMovedPrev = nullptr;
+    for (const TMapEventAt& m : mapEvents_) {
+      if (m.Track == 0 || !taken.insert({m.Node->MType, m.Node->Position}).second) continue;
+      TMyTrack& track = song_.MidiTrack[m.Track];
+      const PtrMidiEvent prev = m.Prev == lastMoved ? lastMovedPrev : m.Prev;
+      EventOwner node = std::move(prev->NextEvent);
+      prev->NextEvent = std::move(node->NextEvent);
+      if (track.TrkLastEvent == m.Node) track.TrkLastEvent = prev;
+      --track.TrkEventCounter;
+      lastMoved = m.Node;
+      lastMovedPrev = prev;
+      moved.push_back(std::move(node));
     }
     // Each track's events rise by tick; at one tick the lower track's go first.
     std::stable_sort(moved.begin(), moved.end(),
                      [](const EventOwner& a, const EventOwner& b) { return a->Position < b->Position; });
     PtrMidiEvent at = first.First();
+    std::vector<TMapEventAt> inFirst;
+    auto own = mapEvents_.begin();
     for (EventOwner& node : moved) {
       while (at->Next() && at->Next()->Position <= node->Position) at = at->Next();
+      // The first track's own events up to here stand before the moved one.
+      for (; own != mapEvents_.end() && own->Track == 0 && own->Node->Position <= node->Position; ++own)
+        inFirst.push_back(*own);
       at = first.InsertAfter(at, std::move(node));
+      inFirst.push_back({0, nullptr, at});
       ++first.TrkEventCounter;
     }
-  }
-
-  static bool IsMapEvent(const TypMidiEvent& e) {
-    return e.Command == 0xFF && ((e.MType == 0x51 && e.Meta.size() == 3) ||
-                                 (e.MType == 0x58 && e.Meta.size() == 4));
+    for (; own != mapEvents_.end() && own->Track == 0; ++own) inFirst.push_back(*own);
+    mapEvents_ = std::move(inFirst);
   }
 
   // The tempo and signature maps from the first track, each with room for
   // the opener's default and closing entries (SongPosition -1).
   void FillTempoAndSignatureMaps() {
-    const TMyTrack& first = song_.MidiTrack[0];
     std::int32_t tempos = 0, signatures = 0;
-    for (PtrMidiEvent e = first.First(); e; e = e->Next()) {
-      if (!IsMapEvent(*e)) continue;
-      ++(e->MType == 0x51 ? tempos : signatures);
+    for (const TMapEventAt& m : mapEvents_) {
+      if (m.Track != 0) continue;
+      ++(m.Node->MType == 0x51 ? tempos : signatures);
     }
     auto sizeTable = [](std::int32_t count, std::int32_t& elements, auto& table) {
       elements = std::max(count, 1) + 1;
@@ -555,14 +557,15 @@ class TReader {
     sizeTable(signatures, song_.TimeSignElements, song_.TimeSignature);
     song_.TempoArrayCounter = 0;
     song_.TimeSignCounter = 0;
-    for (PtrMidiEvent e = first.First(); e; e = e->Next()) {
-      if (!IsMapEvent(*e)) continue;
-      const auto* data = reinterpret_cast<const std::uint8_t*>(e->Meta.data());
-      if (e->MType == 0x51)
-        AddTempo(data, e->Position);
+    for (const TMapEventAt& m : mapEvents_) {
+      if (m.Track != 0) continue;
+      const auto* data = reinterpret_cast<const std::uint8_t*>(m.Node->Meta.data());
+      if (m.Node->MType == 0x51)
+        AddTempo(data, m.Node->Position);
       else
-        AddTimeSignature(data, e->Position);
+        AddTimeSignature(data, m.Node->Position);
     }
+    mapEvents_.clear();
   }
 
   void AddTempo(const std::uint8_t* data, std::int32_t position) {
@@ -619,6 +622,15 @@ class TReader {
   const bool cancelRunning_;
   std::vector<std::int32_t> keyCounts_;
   std::vector<EventOwner> lyrics_;  // of every track, in reading order
+  // Tempo and time-signature events as they were linked, with the event
+  // before each, so that neither the move into the first track nor the maps
+  // walk every list again.
+  struct TMapEventAt {
+    std::size_t Track;
+    PtrMidiEvent Prev;
+    PtrMidiEvent Node;
+  };
+  std::vector<TMapEventAt> mapEvents_;
 };
 
 // Text lines as a string list splits them: CR, LF or CR LF end a line, and a
