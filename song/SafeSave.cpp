@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string_view>
+#include <unordered_map>
 
 namespace lyrivo {
 
@@ -67,9 +69,24 @@ bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
+// A folder is searched at most once a stale interval: a batch saves
+// thousands of files into one folder, and a search reads all its entries.
+// What a killed save left is found by the next search all the same.
+bool SearchDue(const std::string& folder, std::time_t now) {
+  static std::mutex guard;
+  static std::unordered_map<std::string, std::time_t> lastSearch;
+  const std::scoped_lock lock(guard);
+  const auto [at, first] = lastSearch.try_emplace(folder, now);
+  if (first) return true;
+  if (now - at->second < kStaleSeconds) return false;
+  at->second = now;
+  return true;
+}
+
 // Removes what earlier saves of the same file left when they were killed
 // between creating their temporary file and renaming it.
 void RemoveStaleTemporaries(const std::string& folder, std::string_view prefix) {
+  if (!SearchDue(folder, std::time(nullptr))) return;
   const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return;
   const int fd = ::dirfd(dir.get());
