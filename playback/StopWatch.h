@@ -34,6 +34,9 @@ class TSteadyStopWatch final : public IStopWatch {
   // Nanoseconds shifted left by one, the low bit set while running: the
   // clock's reading at which counting began then, else the time banked.
   std::atomic<std::int64_t> state_{0};
+  // Odd while Start or Stop changes state_: a reader whose clock reading
+  // overlapped a change reads again, so no reader sees time go back.
+  std::atomic<std::uint64_t> changes_{0};
   std::mutex change_;  // Start and Stop
 };
 
