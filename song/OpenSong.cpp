@@ -120,11 +120,12 @@ void FixUpSyllables(TSongStore& song) {
   // The extraction left the times of the events, not those of the moved
   // ticks; the highlight finds syllables by time.
   TZoneCursor cursor(song);
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i <= n; ++i) {
+    h[i].TimePosition = SongPositionToTime(song, h[i].SongPosition, cursor);
+    if (i == n) break;
     h[i].MTC = SongPositionToMTC(song, h[i].SongPosition, cursor);
     h[i].Text = NormaliseApostrophes(h[i].Text);
   }
-  for (std::size_t i = 0; i <= n; ++i) h[i].TimePosition = SongPositionToTime(song, h[i].SongPosition, cursor);
 }
 
 namespace {

@@ -455,7 +455,6 @@ TMusicalPosition SongPositionToMBT(const TSongStore& song, std::int32_t songPos,
 }
 
 std::string SongPositionToMTC(const TSongStore& song, std::int32_t songPos, TZoneCursor& cursor) {
-  if (ZoneCount(song) == 0) return MTCText(song, {}, cursor.TickWidth());
   return MTCText(song, SongPositionToMBT(song, songPos, cursor), cursor.TickWidth());
 }
 

@@ -520,7 +520,6 @@ void TMainForm::SetTransportPlaying(bool playing) {
   UpdateCommands();
 }
 
-
 // ---------------------------------------------------------------- display
 
 void TMainForm::ApplyDisplayText() {
@@ -786,7 +785,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
     SetEditing(TEditing::None);
     ResetEditCaptions();
   } else {
-    ClearSong();
+    FreeSong();
     messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German(), result.Error));
   }
   if (song_.MidiFileLoaded) UpdateRecentFiles();
@@ -803,7 +802,7 @@ void TMainForm::CloseSongWindows() {
   if (transposeForm_ != nullptr) transposeForm_->ResetAmount();
 }
 
-void TMainForm::ClearSong() {
+void TMainForm::FreeSong() {
   // Nothing of the song stays reachable: an empty song, an empty display and
   // the menus as at start-up.
   CloseSongWindows();
@@ -870,9 +869,9 @@ void TMainForm::OpenChosenFile(const std::string& chosen) {
   OpenFile(fileName);
 }
 
-void TMainForm::UpdateRecentFiles() { AddRecentFiles({song_.MidiFileName}); }
+void TMainForm::UpdateRecentFiles() { AddToRecentFiles({song_.MidiFileName}); }
 
-void TMainForm::AddRecentFiles(const std::vector<std::string>& files) {
+void TMainForm::AddToRecentFiles(const std::vector<std::string>& files) {
   if (files.empty()) return;
   for (const std::string& name : files) {
     lastMidifilesList_.erase(std::remove(lastMidifilesList_.begin(), lastMidifilesList_.end(), name),
@@ -1044,7 +1043,7 @@ std::int32_t TMainForm::CurrentSyllable() const {
   return -1;
 }
 
-void TMainForm::EndEditing() {
+void TMainForm::EditorClosed() {
   SetEditing(TEditing::None);
   ResetEditCaptions();
 }
@@ -1422,16 +1421,10 @@ void TMainForm::LyricsSaved() {
   ClearChordImportPreview();
 }
 
-void TMainForm::EditorClosed() { EndEditing(); }
-
 const std::string& TMainForm::ApplicationPath() const { return applicationPath_; }
 
 IFileDialogs& TMainForm::FileDialogs() { return *fileDialogs_; }
 
 const IVoiceNames& TMainForm::Voices() const { return voices_; }
-
-void TMainForm::AddToRecentFiles(const std::vector<std::string>& files) { AddRecentFiles(files); }
-
-void TMainForm::FreeSong() { ClearSong(); }
 
 }  // namespace lyrivo

@@ -277,14 +277,6 @@ class TMainForm final : public QMainWindow,
   void SetEditing(TEditing editing);
   void ResetEditCaptions();
   void CloseSongWindows();
-  // Frees the song and leaves the window as after a failed opening, without
-  // its message; windows that show the song close as by Cancel.
-  void ClearSong();
-  // Puts the files at the head of the recent-file list in turn (the last one
-  // first) and stores the list once.
-  void AddRecentFiles(const std::vector<std::string>& files);
-  // Leaves the edit mode: the menus as before it, the edit captions reset.
-  void EndEditing();
   // Empties the chord import's preview once the lyrics under it changed; the
   // chords found stay.
   void ClearChordImportPreview();
@@ -424,11 +416,16 @@ class TMainForm final : public QMainWindow,
   // (Song, Messages, StopForSongChange, RedrawLyrics, SettingsStore,
   // ShowXFChords and SongHooks of their hosts are members above.)
   void LyricsSaved() override;
+  // Leaves the edit mode: the menus as before it, the edit captions reset.
   void EditorClosed() override;
   const std::string& ApplicationPath() const override;
   IFileDialogs& FileDialogs() override;
   const IVoiceNames& Voices() const override;
+  // Puts the files at the head of the recent-file list in turn (the last one
+  // first) and stores the list once.
   void AddToRecentFiles(const std::vector<std::string>& files) override;
+  // Frees the song and leaves the window as after a failed opening, without
+  // its message; windows that show the song close as by Cancel.
   void FreeSong() override;
 };
 

@@ -124,8 +124,8 @@ void THyphenationForm::Btn_OKClick() {
   if (!engine.LoadHyphenation(path)) {
     const bool german = host_.Song().Settings.German();
     host_.SongHooks().ShowMessage((german ? "Die Silbentrennungsdatei kann nicht gelesen werden:\r"
-                              : "The hyphenation file cannot be read:\r") +
-                      path);
+                                          : "The hyphenation file cannot be read:\r") +
+                                  path);
     return;
   }
   std::vector<std::string> lines;
