@@ -53,6 +53,8 @@ TEditTempoForm::TEditTempoForm(QWidget* parent, bool german, THost host)
 void TEditTempoForm::Open(TSongStore& song, ISongHooks& hooks) {
   song_ = &song;
   hooks_ = &hooks;
+  // A typed value left by Cancel stays only while the song keeps its offset.
+  if (song.TempoOffset != prevTempoDiff_) FollowSong(song);
   if (host_.SetTransposeEnabled) host_.SetTransposeEnabled(false);
   setWindowTitle(QString());
   // The first tempo as read; a song without one (or with 0) shows 120.
@@ -67,6 +69,11 @@ void TEditTempoForm::Open(TSongStore& song, ISongHooks& hooks) {
   show();
 }
 
+void TEditTempoForm::FollowSong(const TSongStore& song) {
+  prevTempoDiff_ = static_cast<std::int16_t>(song.TempoOffset);
+  E_TempoDiff->setValue(song.TempoOffset);
+}
+
 void TEditTempoForm::Close() {
   const bool wasOpen = tag_ != 0 || isVisible();
   tag_ = 0;
@@ -79,7 +86,8 @@ void TEditTempoForm::Btn_OKClick() {
   ISongHooks* hooks = hooks_;
   Close();
   const int v = E_TempoDiff->value();
-  if (v == prevTempoDiff_ || song == nullptr || hooks == nullptr) return;
+  // Against the song's own offset: the window may have outlived a change of it.
+  if (song == nullptr || hooks == nullptr || v == song->TempoOffset) return;
   // The player reads the tempo events and times while it plays.
   if (host_.StopPlayer) host_.StopPlayer();
   SetTempoOffset(*song, *hooks, v);

@@ -1,5 +1,5 @@
 // The tempo window: offsets every tempo of the song by whole beats per minute
-// (-40 to +40), remembering the offset applied across songs.
+// (-40 to +40). It shows the offset the open song carries.
 #pragma once
 
 #include <QDialog>
@@ -30,6 +30,9 @@ class TEditTempoForm final : public QDialog {
 
   void Open(TSongStore& song, ISongHooks& hooks);
   void CloseAsCancel();
+  // The song's offset changed without this window (another song, none, or a
+  // practice speed, which drops it): the spin box shows it again.
+  void FollowSong(const TSongStore& song);
 
   int Tag() const { return tag_; }
   std::int16_t PrevTempoDiff() const { return prevTempoDiff_; }

@@ -788,6 +788,7 @@ void TMainForm::OpenFile(const std::string& FileToOpen) {
     FreeSong();
     messages_->Information(this, OpenSongErrorMessage(FileToOpen, song_.Settings.German(), result.Error));
   }
+  editTempoForm_->FollowSong(song_);
   if (song_.MidiFileLoaded) UpdateRecentFiles();
   QGuiApplication::restoreOverrideCursor();
 }
@@ -812,6 +813,7 @@ void TMainForm::FreeSong() {
   hyphensOnlyMemo_.clear();
   ShowNoLyrics(song_, view_);
   ApplyDisplayText();
+  editTempoForm_->FollowSong(song_);
   UpdateCommands();
   setWindowTitle(Q(kTitle));
   SetPosSlider(0, 0);
@@ -1404,6 +1406,8 @@ void TMainForm::TransposeClosed() {
 }
 
 // ---------------------------------------------------------------- transport, instrument host, settings
+
+void TMainForm::ShowRescaledTempo() { editTempoForm_->FollowSong(song_); }
 
 void TMainForm::ShowRespelledChords() {
   // An open chord editor reads the names it holds in the new spelling: left

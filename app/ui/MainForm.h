@@ -411,6 +411,7 @@ class TMainForm final : public QMainWindow,
   TSettings& CurrentSettings() override { return stored_; }
   std::int32_t SongLength() const override { return songLength_; }
   void ShowRespelledChords() override;
+  void ShowRescaledTempo() override;
 
   // The lyrics editor, the hyphenation window and the batch window.
   // (Song, Messages, StopForSongChange, RedrawLyrics, SettingsStore,

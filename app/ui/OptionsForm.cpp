@@ -353,6 +353,7 @@ void TOptionsForm::ApplySpeed() {
   } else {
     RestoreTempo(song, hooks);
   }
+  main_.ShowRescaledTempo();
   if (!song.MidiFileLoaded) return;
   const std::int32_t length = main_.SongLength();
   if (t > length || t < 0) t = 0;

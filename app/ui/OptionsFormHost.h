@@ -32,6 +32,8 @@ class IOptionsFormHost {
   // editor and the lyrics view show them so, the highlight at the player's
   // time.
   virtual void ShowRespelledChords() = 0;
+  // The song took a new practice speed, which drops a tempo-window offset.
+  virtual void ShowRescaledTempo() = 0;
 };
 
 }  // namespace lyrivo

@@ -119,6 +119,7 @@ class FakeSettingsHost final : public IOptionsFormHost {
   std::int32_t SongLength() const override { return 0; }
   void StopForSongChange() override {}
   void ShowRespelledChords() override {}
+  void ShowRescaledTempo() override {}
 
  private:
   TSettingsStore store_;

@@ -2,6 +2,7 @@
 // window as a user would.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QToolButton>
 #include <QApplication>
 #include <QCloseEvent>
@@ -28,6 +29,7 @@
 #include "app/ui/EditTempoForm.h"
 #include "app/ui/MainForm.h"
 #include "app/ui/MultiFileForm.h"
+#include "app/ui/OptionsForm.h"
 #include "app/ui/XFInfoForm.h"
 #include "song/MidiWriter.h"
 #include "song/OpenSong.h"
@@ -220,11 +222,6 @@ TEST_F(SongDialogs, TempoWindowOffsetsStopsAndReturnsToTheStart) {
   EXPECT_TRUE(TMainForm::Wanted(Item("MME_Transpose")));
   EXPECT_EQ(form->Tag(), 0);
 
-  // A new song: the offset stays remembered and OK without a change does nothing.
-  window->OpenFile(Write("b.mid", HeaderSong("", "")));
-  ApplyTempo(*window, 10);
-  EXPECT_EQ(TempoBytes(window->Song()), std::vector<std::string>{"\x07\xA1\x20"});
-
   // Without tempo events: 120 shown, and an offset changes nothing.
   window->OpenFile(Write("c.mid", SmfBuilder(0, 480)
                                       .Track(SmfTrack().NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End())
@@ -234,6 +231,59 @@ TEST_F(SongDialogs, TempoWindowOffsetsStopsAndReturnsToTheStart) {
   Child<QSpinBox>(form, "E_TempoDiff")->setValue(-20);
   Child<QPushButton>(form, "Btn_OK")->click();
   EXPECT_TRUE(TempoBytes(window->Song()).empty());
+}
+
+test::Bytes SongAt(std::int32_t micros) {
+  return SmfBuilder(0, 480)
+      .Track(SmfTrack().Tempo(0, micros).NoteOn(0, 0, 60, 100).NoteOff(480, 0, 60).End())
+      .Build();
+}
+
+std::string TempoData(std::int32_t micros) {
+  return {static_cast<char>(micros >> 16), static_cast<char>((micros >> 8) & 0xFF), static_cast<char>(micros & 0xFF)};
+}
+
+// The window shows the offset the open song carries: a new song, a failed
+// opening and a practice speed all leave the song without one.
+TEST_F(SongDialogs, TempoWindowShowsTheOffsetOfTheOpenSong) {
+  Make();
+  TEditTempoForm* form = window->EditTempoForm();
+  QSpinBox* spin = Child<QSpinBox>(form, "E_TempoDiff");
+  window->OpenFile(Write("a.mid", SongAt(500000)));
+  ApplyTempo(*window, 10);
+  Item("MME_Tempo")->trigger();
+  EXPECT_EQ(spin->value(), 10);
+  Child<QPushButton>(form, "Btn_Cancel")->click();
+
+  window->OpenFile(Write("b.mid", SongAt(600000)));  // 100 bpm
+  Item("MME_Tempo")->trigger();
+  EXPECT_EQ(spin->value(), 0);
+  EXPECT_EQ(form->PrevTempoDiff(), 0);
+  spin->setValue(10);
+  Child<QPushButton>(form, "Btn_OK")->click();
+  EXPECT_EQ(TempoBytes(window->Song()), std::vector<std::string>{TempoData(545455)});  // 110 bpm
+
+  // A failed opening leaves no song and no offset.
+  window->OpenFile(Write("bad.mid", test::Bytes(30, 0)));
+  ASSERT_FALSE(window->Song().MidiFileLoaded);
+  EXPECT_EQ(spin->value(), 0);
+  window->OpenFile(Write("b.mid", SongAt(600000)));
+  ApplyTempo(*window, 10);
+
+  // A practice speed drops the offset, also under the open window.
+  Item("MME_Tempo")->trigger();
+  EXPECT_EQ(spin->value(), 10);
+  Item("MMS_Settings")->trigger();
+  auto* settings = window->findChild<TOptionsForm*>();
+  ASSERT_NE(settings, nullptr);
+  settings->CB_PlaybackSpeed->setCurrentIndex(5);
+  settings->Btn_Close->click();
+  EXPECT_EQ(spin->value(), 0);
+  EXPECT_EQ(TempoBytes(window->Song()), std::vector<std::string>{TempoData(1200000)});  // 50 bpm
+  Child<QPushButton>(form, "Btn_OK")->click();
+  EXPECT_EQ(TempoBytes(window->Song()), std::vector<std::string>{TempoData(1200000)});
+  ApplyTempo(*window, 10);
+  EXPECT_EQ(TempoBytes(window->Song()), std::vector<std::string>{TempoData(1000000)});  // 60 bpm
 }
 
 TEST_F(SongDialogs, TempoOffsetAndBackSavesTheSongAsItWas) {
