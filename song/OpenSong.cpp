@@ -34,16 +34,28 @@ EMidiError TooShort(bool german) {
 // A file that cannot be opened or read fails with the system's text for it.
 [[noreturn]] void FileError(int error) { throw std::runtime_error(std::generic_category().message(error)); }
 
+// Only a regular file is read: opening a FIFO would wait for a writer, and a
+// device could hand out bytes for ever.
+void RefuseUnlessRegular(const struct stat& st, bool german) {
+  if (S_ISDIR(st.st_mode)) FileError(EISDIR);
+  if (!S_ISREG(st.st_mode))
+    throw std::runtime_error(german ? "Keine gew\xC3\xB6hnliche Datei" : "Not a regular file");
+}
+
 AByte ReadWholeFile(const std::string& path, bool german) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) FileError(errno);
+  RefuseUnlessRegular(st, german);
+  // Non-blocking in case the name became a FIFO since: the open returns at
+  // once and the type is checked again.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) FileError(errno);
   struct TCloser {
     int Fd;
     ~TCloser() { ::close(Fd); }
   } closer{fd};
-  struct stat st {};
   if (::fstat(fd, &st) != 0) FileError(errno);
-  if (S_ISDIR(st.st_mode)) FileError(EISDIR);
+  RefuseUnlessRegular(st, german);
   if (st.st_size < 24) throw TooShort(german);
   // Positions and the reader's cursor are 32-bit.
   if (st.st_size > std::numeric_limits<std::int32_t>::max())

@@ -97,6 +97,13 @@ bool FileExists(const std::string& path) {
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+// The name stands in its folder, whatever it is or links to: what cannot be
+// read is told when it is opened.
+bool NameExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && std::filesystem::exists(std::filesystem::symlink_status(path, ec));
+}
+
 QString Q(const char* utf8) { return QString::fromUtf8(utf8); }
 
 QString MenuCaption(const std::string& path) {
@@ -914,7 +921,7 @@ void TMainForm::MMF_Midifile1Click(int tag) {
 
 void TMainForm::Autoload(const std::string& fileName) {
   autoloadFileName_ = fileName;
-  if (!FileExists(autoloadFileName_)) return;
+  if (!NameExists(autoloadFileName_)) return;
   autoloadWaiting_ = true;
   AutoloadWhenReady();
 }
@@ -939,7 +946,7 @@ void TMainForm::AutoloadWhenReady() {
 void TMainForm::AutoloadTimerTimer() {
   if (!autoloadWaiting_ || !allFormsCreated_ || !midiDriverReady_) return;
   autoloadWaiting_ = false;
-  if (FileExists(autoloadFileName_)) OpenChosenFile(autoloadFileName_);
+  if (NameExists(autoloadFileName_)) OpenChosenFile(autoloadFileName_);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <limits>
 #include <ostream>
@@ -254,6 +256,9 @@ TEST_F(OpenSongTest, FailureTextsFollowTheLanguage) {
   EXPECT_EQ(Open(Bytes(23, 0)).Error, "Fehler in der Mididatei: Datei zu kurz!");
   const Bytes good = KaraokeSong();
   EXPECT_EQ(Open(Bytes(good.begin(), good.begin() + 24)).Error, "Fehler in der MidiDatei! (Byte 14)");
+  const std::string fifo = dir.File("fifo.mid").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(OpenSong(song, fifo, voices, hooks).Error, "Keine gew\xC3\xB6hnliche Datei");
 }
 
 TEST(OpenSongErrorMessage, NamesTheFileWithoutItsFolderAndTheReasonBelow) {

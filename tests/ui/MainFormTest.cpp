@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -386,6 +388,54 @@ TEST_F(MainWindow, OnlyTheFirstDroppedNameCounts) {
     EXPECT_EQ(window->Song().MidiFileName != (dir.Path() / "reset.mid").string(), c.opens)
         << c.names.front();
   }
+}
+
+// A name that is no readable file, given on the command line or dropped,
+// fails with the usual message and the system's reason; a FIFO is never
+// opened, so nothing waits for a writer.
+TEST_F(MainWindow, NamesThatAreNoFileFailWithTheirReason) {
+  struct Kind {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+    const char* reason;
+  };
+  const Kind kinds[] = {
+      {"fifo.mid", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "Not a regular file"},
+      {"folder.mid", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"loop.mid",
+       [](const fs::path& p) {
+         fs::create_symlink(p.parent_path() / "loop2.mid", p);
+         fs::create_symlink(p, p.parent_path() / "loop2.mid");
+       },
+       "Too many levels of symbolic links"},
+      {"self.mid", [](const fs::path& p) { fs::create_symlink(p, p); }, "Too many levels of symbolic links"},
+  };
+  Make();
+  for (const Kind& k : kinds) {
+    const fs::path path = dir.Path() / k.name;
+    k.make(path);
+    for (const bool dropped : {false, true}) {
+      window->OpenFile(SongWithoutLyrics("reset.mid"));
+      boxes.Shown.clear();
+      if (dropped) {
+        Drop({path.string()});
+      } else {
+        window->Autoload(path.string());
+      }
+      ASSERT_TRUE(QTest::qWaitFor([this] { return !boxes.Shown.empty(); }, 5000)) << k.name << dropped;
+      EXPECT_EQ(boxes.Shown.front(), std::string("Error opening midi file\r") + k.name + "\r" + k.reason)
+          << dropped;
+      EXPECT_FALSE(window->Song().MidiFileLoaded);
+      EXPECT_EQ(window->windowTitle(), "Lyrivo 3");
+    }
+  }
+  // A name that is not there at all is not opened, as before.
+  window->OpenFile(SongWithoutLyrics("reset.mid"));
+  boxes.Shown.clear();
+  window->Autoload((dir.Path() / "gone.mid").string());
+  QApplication::processEvents();
+  EXPECT_TRUE(boxes.Shown.empty());
+  EXPECT_TRUE(window->Song().MidiFileLoaded);
 }
 
 TEST_F(MainWindow, CloseAsksOnlyWithASongAndStoresTheRectangle) {
