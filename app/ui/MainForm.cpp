@@ -848,6 +848,13 @@ void TMainForm::StopBeforeOpening() {
   }
 }
 
+bool TMainForm::MayDropTypedText() {
+  const bool typed = (textEditForm_ != nullptr && textEditForm_->TextTyped()) ||
+                     (xfChordsForm_ != nullptr && xfChordsForm_->TextTyped());
+  return !typed || messages_->YesNo(this, Text("Discard the text typed in the editor?",
+                                               "Den im Editor eingegebenen Text verwerfen?"));
+}
+
 bool TMainForm::MayDropSong() {
   if (!song_.MidiFileLoaded || !commands_.SongModified) return true;
   const std::string name = NameOf(song_.MidiFileName);
@@ -867,7 +874,7 @@ bool TMainForm::MayDropSong() {
 }
 
 void TMainForm::OpenChosenFile(const std::string& chosen) {
-  if (!MayDropSong()) return;
+  if (!MayDropTypedText() || !MayDropSong()) return;
   // The recent-file list and the folder must work from any working folder;
   // the name keeps its case.
   std::error_code error;
@@ -1033,7 +1040,7 @@ TMultiFileForm* TMainForm::MultiFileForm() const {
 void TMainForm::MMF_MultiClick() {
   if (MultiFileForm() != nullptr) return;
   // The batch window frees the song when it runs or closes.
-  if (!MayDropSong()) return;
+  if (!MayDropTypedText() || !MayDropSong()) return;
   auto* form = new TMultiFileForm(*this, this);
   multiFileForm_ = form;
   form->show();
@@ -1088,9 +1095,7 @@ void TMainForm::MMT_EditMTCClick() {
   if (EditingText() && textEditForm_->Tag == emPositions && !textEditForm_->isVisible()) {
     // The text of a stopped Remove punctuation, kept for correction.
     textEditForm_->setWindowTitle(QString::fromStdString(Text(" Edit text with MTC", " Text bearbeiten mit MTC")));
-    textEditForm_->show();
-    textEditForm_->raise();
-    textEditForm_->activateWindow();
+    textEditForm_->ShowHeld();
     return;
   }
   if (EditingText()) return;
@@ -1315,6 +1320,7 @@ bool TMainForm::FormCloseQuery() {
                                       "Bitte nicht während der Wiedergabe oder Aufnahme!"));
     return false;
   }
+  if (!MayDropTypedText()) return false;
   if (song_.MidiFileLoaded && commands_.SongModified) {
     // The one question of this close: answered, the program quits.
     if (!MayDropSong()) return false;

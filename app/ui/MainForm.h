@@ -292,6 +292,9 @@ class TMainForm final : public QMainWindow,
   void StopBeforeOpening();
   // `edit` returns whether it changed the song.
   void EditSongAtRest(const std::function<bool()>& edit, bool resume);
+  // Before an open editor closes with the song: text the user typed there is
+  // dropped only when the user says so. False: keep everything.
+  bool MayDropTypedText();
   // Before the song is replaced or the program quits: unsaved changes are
   // saved, dropped or kept as the user answers. False: keep everything.
   bool MayDropSong();

@@ -130,6 +130,11 @@ void TXFChordsForm::CloseForNewSong() {
   if (tag_ != 0 || isVisible()) close();
 }
 
+bool TXFChordsForm::TextTyped() const {
+  if (tag_ == 0) return false;
+  return MemoLines() != (tag_ == 1 ? openedChordLines_ : openedPositions_).Lines;
+}
+
 bool TXFChordsForm::CaretLineOdd() const { return Memo->textCursor().blockNumber() % 2 == 1; }
 
 void TXFChordsForm::GuardByCaret() {

@@ -33,6 +33,9 @@ class TXFChordsForm final : public QWidget {
   // The memo as the guards leave it at the caret.
   void MemoEditableAgain();
   void CloseForNewSong();
+  // The user changed the text of the open form: closing it now would lose
+  // that work.
+  bool TextTyped() const;
 
   void Btn_SaveClick();
   void Btn_CancelClick();

@@ -93,6 +93,7 @@ void TTextEditForm::SetMemoLines(const std::vector<std::string>& lines) {
 
 void TTextEditForm::ShowWindow(int tag) {
   Tag = tag;
+  openedLines_ = MemoLines();
   show();
   raise();
   activateWindow();
@@ -124,6 +125,12 @@ void TTextEditForm::ShowPositions(const std::vector<std::string>& lines, int cur
   if (block.isValid()) cursor.setPosition(block.position());
   Memo->setTextCursor(cursor);
   Memo->verticalScrollBar()->setValue(currentLine <= 4 ? 0 : currentLine - 4);
+}
+
+void TTextEditForm::ShowHeld() { ShowWindow(Tag); }
+
+bool TTextEditForm::TextTyped() const {
+  return (Tag == emPlain || Tag == emPositions) && isVisible() && MemoLines() != openedLines_;
 }
 
 void TTextEditForm::ShowImported(const std::vector<std::string>& lines) {
@@ -178,6 +185,7 @@ void TTextEditForm::Close() {
   HyphenationForm->close();
   shownLines_.clear();
   hasShownLines_ = false;
+  openedLines_.clear();
   hide();
 }
 

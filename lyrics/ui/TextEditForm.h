@@ -42,6 +42,11 @@ class TTextEditForm final : public QDialog {
   std::vector<std::string> MemoLines() const;
   // Replaces the memo's whole text in one go.
   void SetMemoLines(const std::vector<std::string>& lines);
+  // Shows the text held hidden (a stopped Remove punctuation) as it stands.
+  void ShowHeld();
+  // The user changed the text shown since the editor opened: closing it
+  // now would lose that work.
+  bool TextTyped() const;
 
   void Btn_SaveClick();
   void Btn_CancelClick();
@@ -88,6 +93,8 @@ class TTextEditForm final : public QDialog {
   // syllables as they are.
   std::vector<std::string> shownLines_;
   bool hasShownLines_ = false;
+  // The memo as the user first saw it, imported texts too.
+  std::vector<std::string> openedLines_;
   bool querryForRules_ = false;
 };
 

@@ -38,6 +38,8 @@
 #include "app/ui/MultiFileForm.h"
 #include "app/ui/TransposeForm.h"
 #include "app/ui/XFInfoForm.h"
+#include "chords/ui/XFChordsForm.h"
+#include "lyrics/LyricsEditText.h"
 #include "lyrics/ui/TextEditForm.h"
 #include "song/TimeMap.h"
 #include "support/SmfBuilder.h"
@@ -911,6 +913,180 @@ TEST_F(UnsavedChanges, GermanQuestion) {
   EXPECT_EQ(boxes.Asked, std::vector<std::string>{"Änderungen an a.mid speichern?"});
   EXPECT_EQ(boxes.SaveButtons, (std::vector<std::string>{"Speichern", "Verwerfen", "Abbrechen"}));
 }
+
+// ---------------------------------------------------------------- typed editor text
+
+// Text typed into an open editor is dropped only when the user says so:
+// every way that would close the editor with the song asks first, in the
+// window's language.
+class TypedEditorText : public UnsavedChanges, public ::testing::WithParamInterface<const char*> {
+ protected:
+  struct Editor {
+    const char* What;
+    const char* Item;
+    std::function<QPlainTextEdit*(TMainForm&)> Memo;
+    std::function<bool(TMainForm&)> Open;
+  };
+  static std::vector<Editor> Editors() {
+    const auto lyrics = [](TMainForm& w) { return w.TextEditForm()->Memo; };
+    const auto chords = [](TMainForm& w) { return w.XFChordsForm()->Memo; };
+    return {
+        {"the lyrics editor", "MMT_Edit", lyrics,
+         [](TMainForm& w) { return w.TextEditForm()->Tag == emPlain && w.TextEditForm()->isVisible(); }},
+        {"the lyrics editor with positions", "MMT_EditMTC", lyrics,
+         [](TMainForm& w) { return w.TextEditForm()->Tag == emPositions && w.TextEditForm()->isVisible(); }},
+        {"the XF chords editor", "MMXFC_Edit", chords, [](TMainForm& w) { return w.XFChordsForm()->Tag() == 1; }},
+        {"the XF chords editor with positions", "MMXFC_EditMTC", chords,
+         [](TMainForm& w) { return w.XFChordsForm()->Tag() == 2; }},
+    };
+  }
+  bool German() const { return std::string(GetParam()) == "de-DE"; }
+  std::string Question() const {
+    return German() ? "Den im Editor eingegebenen Text verwerfen?" : "Discard the text typed in the editor?";
+  }
+  std::string ExitQuestion() const {
+    return German() ? "Wollen Sie den Lyrivo 3 beenden?" : "Do you want to exit Lyrivo 3?";
+  }
+
+  // a.mid opened after b.mid (so b is second in the recent-file list), the
+  // editor opened; with `type`, text typed at its start.
+  void OpenEditor(const Editor& editor, bool type) {
+    a = CopyOf(Demo(), "songs/a.mid");
+    b = CopyOf(Demo(), "songs/b.mid");
+    window->OpenChosenFile(b);
+    window->OpenChosenFile(a);
+    ASSERT_TRUE(window->Song().MidiFileLoaded);
+    Item(editor.Item)->trigger();
+    ASSERT_TRUE(editor.Open(*window)) << editor.What;
+    QPlainTextEdit* memo = editor.Memo(*window);
+    memo->moveCursor(QTextCursor::Start);
+    const QString before = memo->toPlainText();
+    if (type) QTest::keyClicks(memo, "Am");
+    ASSERT_EQ(memo->toPlainText() != before, type);
+    boxes = test::RecordingBoxes();
+  }
+};
+
+TEST_P(TypedEditorText, EveryWayThatClosesTheEditorAsksFirst) {
+  struct Way {
+    const char* What;
+    std::function<bool()> Leave;  // whether it went ahead
+  };
+  const Way ways[] = {
+      {"the open dialog",
+       [this] {
+         dialogs.OpenAnswer = b;
+         window->MMF_OpenFileClick();
+         return window->Song().MidiFileName == b;
+       }},
+      {"the recent-file list",
+       [this] {
+         window->MMF_Midifile1Click(1);
+         return window->Song().MidiFileName == b;
+       }},
+      {"a dropped file",
+       [this] {
+         Drop({b});
+         QApplication::processEvents();  // the open is posted to the event loop
+         return window->Song().MidiFileName == b;
+       }},
+      {"the batch window",
+       [this] {
+         window->MMF_MultiClick();
+         TMultiFileForm* batch = window->MultiFileForm();
+         if (batch == nullptr) return false;
+         batch->close();
+         QApplication::processEvents();
+         return !window->Song().MidiFileLoaded;
+       }},
+      {"quitting",
+       [this] {
+         bool accepted = false;
+         SendClose(&accepted);
+         return accepted;
+       }},
+  };
+  for (const Editor& editor : Editors()) {
+    for (const Way& way : ways) {
+      for (const bool yes : {false, true}) {
+        SCOPED_TRACE(std::string(editor.What) + ", " + way.What + (yes ? ", Yes" : ", No"));
+        Make(GetParam());
+        OpenEditor(editor, true);
+        const QString typed = editor.Memo(*window)->toPlainText();
+        boxes.Answer = yes;
+        const bool wentAhead = way.Leave();
+        EXPECT_EQ(wentAhead, yes);
+        std::vector<std::string> asked{Question()};
+        // Then as before: a song without changes asks only whether to quit.
+        if (yes && std::string(way.What) == "quitting") asked.push_back(ExitQuestion());
+        EXPECT_EQ(boxes.Asked, asked);
+        if (!yes) {
+          EXPECT_TRUE(editor.Open(*window));
+          EXPECT_EQ(editor.Memo(*window)->toPlainText(), typed);
+          EXPECT_EQ(window->Song().MidiFileName, a);
+          EXPECT_EQ(window->MultiFileForm(), nullptr);
+        } else if (std::string(way.What) != "quitting") {
+          EXPECT_FALSE(editor.Open(*window));
+        }
+      }
+    }
+  }
+}
+
+TEST_P(TypedEditorText, UntouchedEditorsAskNothingAndChangedSongsAskBoth) {
+  for (const Editor& editor : Editors()) {
+    SCOPED_TRACE(editor.What);
+    Make(GetParam());
+    OpenEditor(editor, false);
+    window->OpenChosenFile(b);
+    EXPECT_TRUE(boxes.Asked.empty());
+    EXPECT_EQ(window->Song().MidiFileName, b);
+    EXPECT_FALSE(editor.Open(*window));
+  }
+
+  // Typed text and an unsaved song: first the text, then the song.
+  Make(GetParam());
+  OpenEditor(Editors().front(), true);
+  window->MME_TempoClick();
+  window->EditTempoForm()->findChild<QSpinBox*>(QStringLiteral("E_TempoDiff"))->setValue(5);
+  window->EditTempoForm()->Btn_OKClick();
+  ASSERT_TRUE(window->SongModified());
+  boxes.SaveAnswer = Answer::Discard;
+  window->OpenChosenFile(b);
+  EXPECT_EQ(boxes.Asked,
+            (std::vector<std::string>{Question(), German() ? "Änderungen an a.mid speichern?" : "Save changes to a.mid?"}));
+  EXPECT_EQ(window->Song().MidiFileName, b);
+}
+
+// The question in a real box: Qt's own Yes and No in the window's language.
+TEST_P(TypedEditorText, TheQuestionHasQtsYesAndNo) {
+  fs::create_directories(dir.Path() / "Documents");
+  TMainFormOptions options = test::WindowOptions(Docs(), GetParam());
+  options.FileDialogs = &dialogs;
+  options.Player = &player;
+  window = std::make_unique<TMainForm>(options);
+  window->OpenChosenFile(CopyOf(Demo(), "songs/a.mid"));
+  Item("MMT_Edit")->trigger();
+  QTest::keyClicks(window->TextEditForm()->Memo, "Am");
+  QString text, yes, no;
+  AnswerNextModal([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    yes = box->button(QMessageBox::Yes)->text();
+    no = box->button(QMessageBox::No)->text();
+    box->button(QMessageBox::No)->click();
+  });
+  bool accepted = true;
+  SendClose(&accepted);
+  EXPECT_FALSE(accepted);
+  EXPECT_EQ(text.toStdString(), Question());
+  EXPECT_EQ(yes.toStdString(), German() ? "&Ja" : "&Yes");
+  EXPECT_EQ(no.toStdString(), German() ? "&Nein" : "&No");
+  EXPECT_TRUE(window->TextEditForm()->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TypedEditorText, ::testing::Values("en-US", "de-DE"));
 
 }  // namespace
 }  // namespace lyrivo
