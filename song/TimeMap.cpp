@@ -7,12 +7,11 @@
 #include <tuple>
 #include <vector>
 
+#include "song/PlaybackSpeed.h"
+
 namespace lyrivo {
 
 namespace {
-
-constexpr std::int32_t kDefaultTempo = 500000;
-constexpr std::uint16_t kDefaultBpm = 120;
 
 std::int32_t ClampToInt32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -131,9 +130,9 @@ void PutDefaultTempoInFront(TSongStore& song) {
         to.TempoLongInt = from.TempoLongInt;
         to.Tempo = from.Tempo;
       },
-      [](TTempo& first) {
-        first.Tempo = kDefaultBpm;
-        first.TempoLongInt = kDefaultTempo;
+      [&song](TTempo& first) {
+        first.TempoLongInt = DefaultTempo(song.Settings.PlaybackSpeed);
+        first.Tempo = TempoToBpm(first.TempoLongInt);
       });
 }
 

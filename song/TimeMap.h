@@ -28,8 +28,8 @@ struct TMusicalPosition {
 
 // Merges `TempoArray` and `TimeSignature` into `TimeZone` and sets the
 // song-end values (`MaxSongPositionTime`, `...Measure`, `...MTC`). Puts a
-// 120 bpm tempo or a 4/4 signature in front of a map that does not start at
-// tick 0; later calls find it there.
+// 120 bpm tempo (DefaultTempo at the practice speed) or a 4/4 signature in
+// front of a map that does not start at tick 0; later calls find it there.
 void SetTimeZones(TSongStore& song);
 
 // Gives every event of tracks 0..NumberOfSourceTracks its `TimePosition` from

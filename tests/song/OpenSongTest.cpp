@@ -93,7 +93,7 @@ TEST_F(OpenSongTest, KaraokeSongGetsTheSyllableConventionsAndItsLyricEventsBack)
   EXPECT_EQ(song.HyphenArray[4].MTC, "001.02.240");
   EXPECT_TRUE(CheckLyricsSync(song));
   // 2400 ticks at 120 beats per minute; the zone after the song's end starts
-  // one millisecond after it.
+  // one tick (1.04 ms) after it.
   EXPECT_EQ(hooks.SongLength, 2500);
   EXPECT_EQ(hooks.SliderMaximum, 2500);
   EXPECT_EQ(hooks.SliderValue, 0);
@@ -167,16 +167,17 @@ TEST_F(OpenSongTest, TheCopyrightNoticeOfASavedSongIsNotReadBackAsLyrics) {
   }
 }
 
-TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSpeed) {
+TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44AtThePracticeSpeed) {
   song.Settings.PlaybackSpeed = 3;
   ASSERT_TRUE(Open(SongWithoutMaps()).Loaded);
   ASSERT_GE(song.TempoArrayElements, 2);
   EXPECT_EQ(song.TempoArray[0].SongPosition, 0);
-  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
-  EXPECT_EQ(song.TempoArray[0].Tempo, 120);
+  // 120 bpm at 70 %.
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 714285);
+  EXPECT_EQ(song.TempoArray[0].Tempo, 84);
   const auto& lastTempo = song.TempoArray[static_cast<std::size_t>(song.TempoArrayElements - 1)];
   EXPECT_EQ(lastTempo.SongPosition, song.MaxSongPosition + 1);
-  EXPECT_EQ(lastTempo.TempoLongInt, 500000);
+  EXPECT_EQ(lastTempo.TempoLongInt, 714285);
   ASSERT_GE(song.TimeSignElements, 2);
   EXPECT_EQ(song.TimeSignature[0].SongPosition, 0);
   EXPECT_EQ(song.TimeSignature[0].Numerator, 4);

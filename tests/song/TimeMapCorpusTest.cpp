@@ -52,12 +52,11 @@ TEST(TimeMapCorpusTest, EventTimesAndPositionTextsAgree) {
       for (std::int32_t previous = 0; e; e = e->Next()) {
         longest = std::max(longest, e->TimePosition);
         ticks.insert(e->Position);
-        // Meta events past the last note may follow the end-of-track node,
-        // and the opener moves the closing zone's start time to the song
-        // length afterwards: only events inside the song are compared.
+        ASSERT_EQ(e->TimePosition, SongPositionToTime(song, e->Position)) << e->Position;
+        // Meta events past the last note come before the end-of-track node
+        // at MaxSongPosition: times rise inside the song.
         if (e->Position > song.MaxSongPosition) continue;
         ASSERT_GE(e->TimePosition, previous);
-        ASSERT_EQ(e->TimePosition, SongPositionToTime(song, e->Position)) << e->Position;
         previous = e->TimePosition;
       }
     }
