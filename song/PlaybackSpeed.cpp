@@ -80,6 +80,11 @@ void RewriteTempoEvents(TSongStore& song, int bpmOffset, std::int32_t defaultTem
   // Entry 0 is the default one when the map put it in front or the song has
   // no tempo event at all.
   if (mapOffset == 1 || song.TempoArrayCounter < 0) SetEntryTempo(song.TempoArray[0], defaultTempo);
+  // The opener's closing copies behind the last event's entry may start the
+  // zone after the song, so they keep the tempo of the entry before them.
+  const std::int64_t used = std::clamp<std::int64_t>(song.TempoArrayElements, 0, entries);
+  for (std::int64_t j = std::max(song.TempoArrayCounter, 0) + mapOffset + 1; j < used; ++j)
+    SetEntryTempo(song.TempoArray[j], song.TempoArray[j - 1].TempoLongInt);
 }
 
 void Rebuild(TSongStore& song, ISongHooks& hooks) {

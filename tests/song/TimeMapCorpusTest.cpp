@@ -74,5 +74,18 @@ TEST(TimeMapCorpusTest, EventTimesAndPositionTextsAgree) {
   EXPECT_GT(opened, 100);
 }
 
+// Its tempo map goes on for 276212 ticks after the last note, and the song
+// lasts until its last tempo change: 416756.056 ms as mido counts them.
+TEST(TimeMapCorpusTest, TempoChangesAfterTheMusicCountInTheSongLength) {
+  TSongStore song;
+  test::FakeVoiceNames voices;
+  test::RecordingHooks hooks;
+  ASSERT_TRUE(OpenSong(song, (test::kCorpusDir / "tonejs-midi/test/midi/debussy/passepied.mid").string(), voices,
+                       hooks)
+                  .Loaded);
+  EXPECT_EQ(song.MaxSongPosition, 297868);
+  EXPECT_EQ(hooks.SongLength, 416756);
+}
+
 }  // namespace
 }  // namespace lyrivo
