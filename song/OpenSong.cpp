@@ -21,7 +21,7 @@
 namespace lyrivo {
 namespace {
 
-// One tick or millisecond after `value`, held at the top of the 32-bit range.
+// One tick after `value`, held at the top of the 32-bit range.
 std::int32_t OneAfter(std::int32_t value) {
   return static_cast<std::int32_t>(
       std::min<std::int64_t>(std::int64_t{value} + 1, std::numeric_limits<std::int32_t>::max()));
@@ -100,9 +100,10 @@ void CompleteMap(std::vector<Entry>& map, std::int32_t elements, std::int32_t ma
 }
 
 void CompleteTempoAndSignatureMaps(TSongStore& song) {
-  CompleteMap(song.TempoArray, song.TempoArrayElements, song.MaxSongPosition, [](TTempo& t) {
-    t.Tempo = 120;
-    t.TempoLongInt = 500000;
+  const std::int32_t defaultTempo = DefaultTempo(song.Settings.PlaybackSpeed);
+  CompleteMap(song.TempoArray, song.TempoArrayElements, song.MaxSongPosition, [defaultTempo](TTempo& t) {
+    t.Tempo = TempoToBpm(defaultTempo);
+    t.TempoLongInt = defaultTempo;
   });
   CompleteMap(song.TimeSignature, song.TimeSignElements, song.MaxSongPosition, [](TTimeSign& s) {
     s.Numerator = 4;
@@ -155,11 +156,6 @@ void RunOpening(TSongStore& song, const std::string& fileToOpen, AByte* preloade
   CompleteTempoAndSignatureMaps(song);
   SetTimeZones(song);
   const std::int32_t songLength = SetTimePositions(song, hooks);
-  const std::int32_t zones = std::min<std::int32_t>(song.TimeZoneElements, static_cast<std::int32_t>(song.TimeZone.size()));
-  for (std::int32_t z = 0; z < zones; ++z) {
-    auto& zone = song.TimeZone[static_cast<std::size_t>(z)];
-    if (zone.SongPosition == OneAfter(song.MaxSongPosition)) zone.Time = OneAfter(songLength);
-  }
   ReadXFChords(song);
   ExtractLyrics(song, hooks);
 

@@ -12,6 +12,8 @@ namespace lyrivo {
 
 namespace {
 
+constexpr std::int32_t kDefaultTempo = 500000;
+
 std::int32_t SpeedPercent(std::uint8_t playbackSpeed) {
   static constexpr std::int32_t kPercent[] = {100, 90, 80, 70, 60, 50};
   return playbackSpeed < 6 ? kPercent[playbackSpeed] : 100;
@@ -43,11 +45,16 @@ std::string TempoData(std::int32_t v) {
                      static_cast<char>(v & 0xFF)};
 }
 
+void SetEntryTempo(TTempo& entry, std::int32_t v) {
+  entry.TempoLongInt = v;
+  entry.Tempo = TempoToBpm(v);
+}
+
 // Rewrites every tempo event of track 0 and its map entry with the tempo that
 // `tempoFor` makes of the tempo as read; the tempo window's offset they carry
-// becomes `bpmOffset`.
+// becomes `bpmOffset`. A default entry 0 gets `defaultTempo`.
 template <typename F>
-void RewriteTempoEvents(TSongStore& song, int bpmOffset, F tempoFor) {
+void RewriteTempoEvents(TSongStore& song, int bpmOffset, std::int32_t defaultTempo, F tempoFor) {
   song.TempoArrayCounter = -1;
   song.TempoOffset = bpmOffset;
   if (song.MidiTrack.empty()) return;
@@ -67,12 +74,17 @@ void RewriteTempoEvents(TSongStore& song, int bpmOffset, F tempoFor) {
     const std::int32_t v = tempoFor(song.TempoArray[k].OriginalTempoLongint);
     e.Meta = TempoData(v);
     e.DLength = 3;
-    if (k + mapOffset < entries) {
-      TTempo& entry = song.TempoArray[k + mapOffset];
-      entry.TempoLongInt = v;
-      entry.Tempo = TempoToBpm(v);
-    }
+    if (k + mapOffset < entries) SetEntryTempo(song.TempoArray[k + mapOffset], v);
   });
+  if (entries == 0) return;
+  // Entry 0 is the default one when the map put it in front or the song has
+  // no tempo event at all.
+  if (mapOffset == 1 || song.TempoArrayCounter < 0) SetEntryTempo(song.TempoArray[0], defaultTempo);
+  // The opener's closing copies behind the last event's entry may start the
+  // zone after the song, so they keep the tempo of the entry before them.
+  const std::int64_t used = std::clamp<std::int64_t>(song.TempoArrayElements, 0, entries);
+  for (std::int64_t j = std::max(song.TempoArrayCounter, 0) + mapOffset + 1; j < used; ++j)
+    SetEntryTempo(song.TempoArray[j], song.TempoArray[j - 1].TempoLongInt);
 }
 
 void Rebuild(TSongStore& song, ISongHooks& hooks) {
@@ -100,6 +112,8 @@ std::uint16_t TempoToBpm(std::int32_t microsPerQuarter) {
   return static_cast<std::uint16_t>(std::min(bpm, 65535.0));
 }
 
+std::int32_t DefaultTempo(std::uint8_t playbackSpeed) { return ScaledTempo(kDefaultTempo, playbackSpeed); }
+
 std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, int bpmOffset) {
   if (tempoAsRead <= 0) return tempoAsRead;
   const std::int32_t scaled = ScaledTempo(tempoAsRead, playbackSpeed);
@@ -111,7 +125,7 @@ std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, i
 
 void SetWorkingTempo(TSongStore& song) {
   const std::uint8_t speed = song.Settings.PlaybackSpeed;
-  RewriteTempoEvents(song, 0, [speed](std::int32_t o) { return ScaledTempo(o, speed); });
+  RewriteTempoEvents(song, 0, DefaultTempo(speed), [speed](std::int32_t o) { return ScaledTempo(o, speed); });
 }
 
 std::vector<TSavedTempo> SavedTempos(const TSongStore& song) {
@@ -134,14 +148,14 @@ void SlowDownTempo(TSongStore& song, ISongHooks& hooks) {
 void SetTempoOffset(TSongStore& song, ISongHooks& hooks, int bpmOffset) {
   if (!song.MidiFileLoaded) return;
   const std::uint8_t speed = song.Settings.PlaybackSpeed;
-  RewriteTempoEvents(song, bpmOffset,
+  RewriteTempoEvents(song, bpmOffset, DefaultTempo(speed),
                      [speed, bpmOffset](std::int32_t o) { return OffsetTempo(o, speed, bpmOffset); });
   Rebuild(song, hooks);
 }
 
 void RestoreTempo(TSongStore& song, ISongHooks& hooks) {
   if (!song.MidiFileLoaded) return;
-  RewriteTempoEvents(song, 0, [](std::int32_t o) { return o; });
+  RewriteTempoEvents(song, 0, kDefaultTempo, [](std::int32_t o) { return o; });
   Rebuild(song, hooks);
 }
 

@@ -1,7 +1,9 @@
 // The practice speed: every tempo event of the first track and its entry of
 // the tempo map are rewritten from the tempo as read (`OriginalTempoLongint`),
 // so playback and the time map follow the setting and speeds never compound.
-// A saved file never carries the practice speed (SavedTempos).
+// The map's default 120 bpm entry follows the setting as well, so a song
+// without a tempo event at tick 0 slows down too. A saved file never carries
+// the practice speed (SavedTempos).
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,15 @@ std::int32_t ScaledTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed);
 // even and held to 16 bits; 0 for a tempo of 0 or less.
 std::uint16_t TempoToBpm(std::int32_t microsPerQuarter);
 
-// Scales every tempo event by `Settings.PlaybackSpeed` while a song is being
-// opened (before the maps are completed); changes no times. Like every speed
-// change it drops a tempo window offset.
+// The 120 bpm that a song plays at before its first tempo event (or all
+// through without one) at a practice speed: slowed down like every tempo,
+// though no event carries it and no file gets it.
+std::int32_t DefaultTempo(std::uint8_t playbackSpeed);
+
+// Scales every tempo event and the default entry of the map by
+// `Settings.PlaybackSpeed` while a song is being opened (before the maps are
+// completed); changes no times. Like every speed change it drops a tempo
+// window offset.
 void SetWorkingTempo(TSongStore& song);
 
 // A tempo event of the first track and the three data bytes that a saved
@@ -55,11 +63,13 @@ std::int32_t OffsetTempo(std::int32_t tempoAsRead, std::uint8_t playbackSpeed, i
 
 // Sets every tempo event of the first track and its map entry to OffsetTempo
 // of its tempo as read, keeps the offset in `TempoOffset` and rebuilds as
-// SlowDownTempo does. Same precondition.
+// SlowDownTempo does. The offset is the user's change of the file's tempo
+// events, so the default entry keeps DefaultTempo. Same precondition.
 void SetTempoOffset(TSongStore& song, ISongHooks& hooks, int bpmOffset);
 
-// Puts the tempo as read back into every tempo event and map entry and
-// rebuilds as SlowDownTempo does. Same precondition.
+// Puts the tempo as read back into every tempo event and map entry (120 bpm
+// into the default entry) and rebuilds as SlowDownTempo does. Same
+// precondition.
 void RestoreTempo(TSongStore& song, ISongHooks& hooks);
 
 }  // namespace lyrivo

@@ -7,12 +7,11 @@
 #include <tuple>
 #include <vector>
 
+#include "song/PlaybackSpeed.h"
+
 namespace lyrivo {
 
 namespace {
-
-constexpr std::int32_t kDefaultTempo = 500000;
-constexpr std::uint16_t kDefaultBpm = 120;
 
 std::int32_t ClampToInt32(std::int64_t v) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(
@@ -131,9 +130,9 @@ void PutDefaultTempoInFront(TSongStore& song) {
         to.TempoLongInt = from.TempoLongInt;
         to.Tempo = from.Tempo;
       },
-      [](TTempo& first) {
-        first.Tempo = kDefaultBpm;
-        first.TempoLongInt = kDefaultTempo;
+      [&song](TTempo& first) {
+        first.TempoLongInt = DefaultTempo(song.Settings.PlaybackSpeed);
+        first.Tempo = TempoToBpm(first.TempoLongInt);
       });
 }
 
@@ -210,7 +209,8 @@ void SetTimeZones(TSongStore& song) {
     zone.TS_Denominator = e.Denominator;
   };
 
-  song.TimeZone.assign(static_cast<std::size_t>(tempoCount) + signCount + 1, TTimeZone{});
+  // Room for every entry, the closing entry and its copy.
+  song.TimeZone.assign(static_cast<std::size_t>(tempoCount) + signCount + 2, TTimeZone{});
   for (auto& zone : song.TimeZone) zone.SongPosition = closing;
 
   std::int32_t t = 0, s = 0, o = 0;
@@ -241,14 +241,31 @@ void SetTimeZones(TSongStore& song) {
     takeSign(zone, 0);
     o = 1;
   }
-  song.TimeZoneElements = o + 1;
-  song.TimeZone.resize(static_cast<std::size_t>(o) + 2);
-  for (std::int32_t i = o; i <= o + 1; ++i) {
-    TTimeZone& zone = song.TimeZone[i];
-    zone.SongPosition = closing;
-    CopyTempo(zone, song.TimeZone[i - 1]);
-    CopyMetre(zone, song.TimeZone[i - 1]);
+  song.TimeZone.resize(static_cast<std::size_t>(o) + 1);
+  song.TimeZone[o].SongPosition = closing;
+  CopyTempo(song.TimeZone[o], song.TimeZone[o - 1]);
+  CopyMetre(song.TimeZone[o], song.TimeZone[o - 1]);
+  // Tempo events past the song (meta events never extend it) still time the
+  // events at and after their ticks: from the closing entry on, each sets the
+  // tempo of a zone that keeps the metre of the song's end. An entry that
+  // goes back, as the opener's closing copy behind them does, is skipped.
+  for (; t < tempoCount; ++t) {
+    const std::int32_t start = song.TempoArray[t].SongPosition;
+    if (start < song.TimeZone.back().SongPosition) continue;
+    if (start > song.TimeZone.back().SongPosition) {
+      song.TimeZone.push_back(TTimeZone{});
+      song.TimeZone.back().SongPosition = start;
+      CopyMetre(song.TimeZone.back(), song.TimeZone[o]);
+    }
+    takeTempo(song.TimeZone.back(), t);
   }
+  song.TimeZoneElements = static_cast<std::int32_t>(song.TimeZone.size());
+  // A copy of the last entry behind the table.
+  TTimeZone copy;
+  copy.SongPosition = song.TimeZone.back().SongPosition;
+  CopyTempo(copy, song.TimeZone.back());
+  CopyMetre(copy, song.TimeZone.back());
+  song.TimeZone.push_back(copy);
 
   TTimeZone& first = song.TimeZone[0];
   first.Measure = 1;

@@ -28,8 +28,11 @@ struct TMusicalPosition {
 
 // Merges `TempoArray` and `TimeSignature` into `TimeZone` and sets the
 // song-end values (`MaxSongPositionTime`, `...Measure`, `...MTC`). Puts a
-// 120 bpm tempo or a 4/4 signature in front of a map that does not start at
-// tick 0; later calls find it there.
+// 120 bpm tempo (DefaultTempo at the practice speed) or a 4/4 signature in
+// front of a map that does not start at tick 0; later calls find it there.
+// The table ends with the closing entry at MaxSongPosition + 1, then a zone
+// for each tempo change past it, then a copy of its last entry behind
+// `TimeZoneElements`.
 void SetTimeZones(TSongStore& song);
 
 // Gives every event of tracks 0..NumberOfSourceTracks its `TimePosition` from
@@ -39,8 +42,8 @@ void SetTimeZones(TSongStore& song);
 std::int32_t SetTimePositions(TSongStore& song, ISongHooks& hooks);
 
 // The zone of a tick position: the first zone z with start <= pos < start of
-// z + 1, else the closing entry (positions past the song continue its tempo
-// and signature). A negative position counts as tick 0.
+// z + 1, else the last entry (positions past it continue its tempo and
+// signature). A negative position counts as tick 0.
 std::int32_t FindTimeZone(const TSongStore& song, std::int32_t songPos);
 
 // The zone of a time in milliseconds, by the zones' start times.

@@ -2,9 +2,11 @@
 // second open-and-save gives the same bytes as the first, in both formats.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "song/Lyrics.h"
@@ -346,6 +348,67 @@ TEST_F(OpenSave, PracticeSpeedNeverReachesTheFile) {
       SlowDownTempo(changed, hooks);
       EXPECT_EQ(Save(changed, format), expected);
     }
+  }
+}
+
+// Four quarter notes of two syllables each, without a tempo event or with
+// one of 120 bpm at tick 0: the same song.
+AByte FourQuarters(bool withTempo) {
+  SmfTrack t;
+  if (withTempo) t.Tempo(0, 500000);
+  for (int k = 0; k < 4; ++k) t.NoteOn(0, 0, 60 + k, 100).Lyric(0, "la ").Lyric(240, "di ").NoteOff(240, 0, 60 + k);
+  t.End();
+  return SmfBuilder(0, 480).Track(t).Build();
+}
+
+// Tick and time of every event of the file's tracks and of every syllable,
+// the closing line break included. (The opening writes the lyrics track
+// after the time map.)
+std::vector<std::pair<std::int32_t, std::int32_t>> Times(const TSongStore& song) {
+  std::vector<std::pair<std::int32_t, std::int32_t>> times;
+  for (std::size_t t = 0; t < song.NumberOfSourceTracks; ++t)
+    for (PtrMidiEvent e = song.MidiTrack[t].First(); e; e = e->Next()) times.emplace_back(e->Position, e->TimePosition);
+  for (std::int32_t i = 0; i <= song.HyphenArrayElements; ++i) {
+    const THyphens& h = song.HyphenArray[static_cast<std::size_t>(i)];
+    times.emplace_back(h.SongPosition, h.TimePosition);
+  }
+  return times;
+}
+
+TEST_F(OpenSave, PracticeSpeedSlowsASongWithoutTempoEventsLikeOneWith120Bpm) {
+  for (const bool withTempo : {false, true}) {
+    SCOPED_TRACE(withTempo ? "120 bpm event" : "no tempo event");
+    const AByte file = FourQuarters(withTempo);
+    TSongStore plain;
+    Open(plain, file);
+    EXPECT_EQ(hooks.SongLength, 2000);
+
+    TSongStore slow;
+    slow.Settings.PlaybackSpeed = 5;
+    Open(slow, file);
+    EXPECT_EQ(hooks.SongLength, 4000);
+    EXPECT_EQ(hooks.SliderMaximum, 4000);
+    // 60 bpm: 480 ticks a second.
+    for (const auto& [tick, ms] : Times(slow)) EXPECT_EQ(ms, std::lround(tick * 25.0 / 12)) << tick;
+    for (int format : {0, 1}) {
+      const AByte expected = Save(plain, format);
+      EXPECT_EQ(Save(slow, format), expected) << "format " << format;
+      TSongStore reopened;
+      Open(reopened, expected);
+      EXPECT_EQ(reopened.TempoArrayCounter, withTempo ? 0 : -1) << "format " << format;
+    }
+
+    // Changed on the opened song and back.
+    TSongStore changed;
+    Open(changed, file);
+    changed.Settings.PlaybackSpeed = 5;
+    SlowDownTempo(changed, hooks);
+    EXPECT_EQ(Times(changed), Times(slow));
+    EXPECT_EQ(hooks.SongLength, 4000);
+    changed.Settings.PlaybackSpeed = 0;
+    RestoreTempo(changed, hooks);
+    EXPECT_EQ(Times(changed), Times(plain));
+    EXPECT_EQ(hooks.SongLength, 2000);
   }
 }
 

@@ -9,10 +9,12 @@
 #include <ostream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "song/Lyrics.h"
 #include "song/MidiWriter.h"
+#include "song/TimeMap.h"
 #include "support/Syllables.h"
 #include "support/Corpus.h"
 #include "support/FakeVoiceNames.h"
@@ -95,7 +97,7 @@ TEST_F(OpenSongTest, KaraokeSongGetsTheSyllableConventionsAndItsLyricEventsBack)
   EXPECT_EQ(song.HyphenArray[4].MTC, "001.02.240");
   EXPECT_TRUE(CheckLyricsSync(song));
   // 2400 ticks at 120 beats per minute; the zone after the song's end starts
-  // one millisecond after it.
+  // one tick (1.04 ms) after it.
   EXPECT_EQ(hooks.SongLength, 2500);
   EXPECT_EQ(hooks.SliderMaximum, 2500);
   EXPECT_EQ(hooks.SliderValue, 0);
@@ -169,16 +171,17 @@ TEST_F(OpenSongTest, TheCopyrightNoticeOfASavedSongIsNotReadBackAsLyrics) {
   }
 }
 
-TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSpeed) {
+TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44AtThePracticeSpeed) {
   song.Settings.PlaybackSpeed = 3;
   ASSERT_TRUE(Open(SongWithoutMaps()).Loaded);
   ASSERT_GE(song.TempoArrayElements, 2);
   EXPECT_EQ(song.TempoArray[0].SongPosition, 0);
-  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
-  EXPECT_EQ(song.TempoArray[0].Tempo, 120);
+  // 120 bpm at 70 %.
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 714285);
+  EXPECT_EQ(song.TempoArray[0].Tempo, 84);
   const auto& lastTempo = song.TempoArray[static_cast<std::size_t>(song.TempoArrayElements - 1)];
   EXPECT_EQ(lastTempo.SongPosition, song.MaxSongPosition + 1);
-  EXPECT_EQ(lastTempo.TempoLongInt, 500000);
+  EXPECT_EQ(lastTempo.TempoLongInt, 714285);
   ASSERT_GE(song.TimeSignElements, 2);
   EXPECT_EQ(song.TimeSignature[0].SongPosition, 0);
   EXPECT_EQ(song.TimeSignature[0].Numerator, 4);
@@ -186,6 +189,56 @@ TEST_F(OpenSongTest, MissingMapsBecome120BeatsPerMinuteIn44WhateverThePracticeSp
   const auto& lastSign = song.TimeSignature[static_cast<std::size_t>(song.TimeSignElements - 1)];
   EXPECT_EQ(lastSign.SongPosition, song.MaxSongPosition + 1);
   EXPECT_EQ(lastSign.Numerator, 4);
+}
+
+// Four quarter notes at 120 bpm end at tick 1920; 60 bpm follows at 3840 and
+// 240 bpm at 7680. Meta events never extend the song, yet each is timed at
+// the tempo in force at its tick: 3840 ticks at 120 bpm, 3840 at 60.
+Bytes TempoChangesAfterTheLastNote() {
+  SmfTrack t;
+  t.Tempo(0, 500000);
+  for (int k = 0; k < 4; ++k) t.NoteOn(0, 0, 60 + k, 100).Lyric(0, "la ").Lyric(240, "di ").NoteOff(240, 0, 60 + k);
+  t.Tempo(1920, 1000000).Tempo(3840, 250000).End();
+  return SmfBuilder(0, 480).Track(t).Build();
+}
+
+TEST_F(OpenSongTest, TempoChangesAfterTheLastNoteAreTimedAtTheTempoInForce) {
+  ASSERT_TRUE(Open(TempoChangesAfterTheLastNote()).Loaded);
+  EXPECT_EQ(song.MaxSongPosition, 1920);
+  EXPECT_EQ(song.MaxSongPositionMTC, "002.01.000");
+  EXPECT_EQ(hooks.SongLength, 12000);
+  EXPECT_EQ(hooks.SliderMaximum, 12000);
+  std::vector<std::pair<std::int32_t, std::int32_t>> tempoTimes;
+  for (PtrMidiEvent e = song.MidiTrack[0].First(); e; e = e->Next()) {
+    if (e->MType == 0x51) tempoTimes.emplace_back(e->Position, e->TimePosition);
+    EXPECT_EQ(e->TimePosition, SongPositionToTime(song, e->Position)) << e->Position;
+  }
+  EXPECT_EQ(tempoTimes, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 0}, {3840, 4000}, {7680, 12000}}));
+  EXPECT_EQ(song.MidiTrack[0].TrkLastEvent->Position, 1920);
+  EXPECT_EQ(song.MidiTrack[0].TrkLastEvent->TimePosition, 2000);
+  // Looked up by time (the player's seek), the tempo changes are where they are.
+  EXPECT_EQ(TimeToSongPosition(song, 4000), 3840);
+  EXPECT_EQ(TimeToSongPosition(song, 12000), 7680);
+  // The closing line break: 94240 ticks at 240 bpm after 7680.
+  const auto& closing = song.HyphenArray.at(static_cast<std::size_t>(song.HyphenArrayElements));
+  EXPECT_EQ(closing.SongPosition, 101920);
+  EXPECT_EQ(closing.TimePosition, 12000 + 49083);
+
+  auto save = [](TSongStore& s, int format) {
+    if (format == 0)
+      BuildFormat0(s, "song.mid");
+    else
+      BuildFormat1(s);
+    return s.DestMidi;
+  };
+  for (int format : {0, 1}) {
+    const AByte first = save(song, format);
+    TSongStore again;
+    RecordingHooks reopened;
+    ASSERT_TRUE(OpenSongData(again, "saved.mid", first, voices, reopened).Loaded);
+    EXPECT_EQ(reopened.SongLength, 12000) << "format " << format;
+    EXPECT_EQ(save(again, format), first) << "format " << format;
+  }
 }
 
 // A tempo of 12.5 s per quarter and a last note near the top of the tick

@@ -86,7 +86,7 @@ TEST(PlaybackSpeedTest, SpeedsDoNotCompoundAndRestoreReturnsTheTempoAsRead) {
   EXPECT_EQ(song.TempoArrayCounter, 1);
 }
 
-TEST(PlaybackSpeedTest, DefaultTempoInFrontIsNeverScaled) {
+TEST(PlaybackSpeedTest, DefaultTempoInFrontTakesTheSpeedButNoOffset) {
   // The first tempo event lies at 960: the time map puts 120 bpm in front, and
   // from then on event k's map entry is k + 1.
   for (bool atOpening : {true, false}) {
@@ -105,27 +105,56 @@ TEST(PlaybackSpeedTest, DefaultTempoInFrontIsNeverScaled) {
       SlowDownTempo(song, hooks);
     }
     ASSERT_EQ(song.TempoArray[0].SongPosition, 0);
-    EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+    EXPECT_EQ(song.TempoArray[0].TempoLongInt, 1000000);
+    EXPECT_EQ(song.TempoArray[0].Tempo, 60);
     EXPECT_EQ(song.TempoArray[1].SongPosition, 960);
     EXPECT_EQ(song.TempoArray[1].TempoLongInt, 800000);
     EXPECT_EQ(song.TempoArray[2].SongPosition, 1920);
     EXPECT_EQ(song.TempoArray[2].TempoLongInt, 600000);
     EXPECT_EQ(TempoEvents(song)[0]->Meta, TempoBytes(800000));
     EXPECT_EQ(TempoEvents(song)[1]->Meta, TempoBytes(600000));
-    // 960 ticks at 120 bpm, then 960 at 75 bpm.
-    EXPECT_EQ(SongPositionToTime(song, 1920), 1000 + 1600);
+    // 960 ticks at 60 bpm, then 960 at 75 bpm.
+    EXPECT_EQ(SongPositionToTime(song, 1920), 2000 + 1600);
+
+    song.MidiFileLoaded = true;
+    SetTempoOffset(song, hooks, 10);
+    EXPECT_EQ(song.TempoArray[0].TempoLongInt, 1000000);
+    EXPECT_EQ(song.TempoArray[1].TempoLongInt, 705882);  // 75 + 10 bpm
+
+    song.Settings.PlaybackSpeed = 0;
+    RestoreTempo(song, hooks);
+    EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+    EXPECT_EQ(song.TempoArray[0].Tempo, 120);
+    EXPECT_EQ(SongPositionToTime(song, 1920), 1000 + 800);
   }
 }
 
-TEST(PlaybackSpeedTest, SongWithoutTempoEventsStaysAt120Bpm) {
+TEST(PlaybackSpeedTest, SongWithoutTempoEventsSlowsDownToo) {
   TSongStore song;
   LoadSong(song, 1920, {});
   song.Settings.PlaybackSpeed = 5;
   RecordingHooks hooks;
   SlowDownTempo(song, hooks);
-  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
-  EXPECT_EQ(SongPositionToTime(song, 480), 500);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 1000000);
+  EXPECT_EQ(song.TempoArray[0].Tempo, 60);
+  EXPECT_EQ(SongPositionToTime(song, 480), 1000);
+  EXPECT_EQ(hooks.SongLength, 4000);
   EXPECT_EQ(song.TempoArrayCounter, -1);
+  // Past the song the closing entry goes on at that tempo: 99999 ticks after
+  // 1921.
+  EXPECT_EQ(SongPositionToTime(song, 1920 + 100000), 4002 + 208331);
+
+  // The offset belongs to tempo events; without them it changes nothing.
+  SetTempoOffset(song, hooks, 10);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 1000000);
+  EXPECT_EQ(SongPositionToTime(song, 480), 1000);
+  EXPECT_TRUE(TempoEvents(song).empty());
+
+  song.Settings.PlaybackSpeed = 0;
+  RestoreTempo(song, hooks);
+  EXPECT_EQ(song.TempoArray[0].TempoLongInt, 500000);
+  EXPECT_EQ(hooks.SongLength, 2000);
+  EXPECT_EQ(SongPositionToTime(song, 1920 + 100000), 2001 + 104166);
 }
 
 TEST(PlaybackSpeedTest, NothingHappensWithoutASong) {

@@ -52,12 +52,11 @@ TEST(TimeMapCorpusTest, EventTimesAndPositionTextsAgree) {
       for (std::int32_t previous = 0; e; e = e->Next()) {
         longest = std::max(longest, e->TimePosition);
         ticks.insert(e->Position);
-        // Meta events past the last note may follow the end-of-track node,
-        // and the opener moves the closing zone's start time to the song
-        // length afterwards: only events inside the song are compared.
+        ASSERT_EQ(e->TimePosition, SongPositionToTime(song, e->Position)) << e->Position;
+        // Meta events past the last note come before the end-of-track node
+        // at MaxSongPosition: times rise inside the song.
         if (e->Position > song.MaxSongPosition) continue;
         ASSERT_GE(e->TimePosition, previous);
-        ASSERT_EQ(e->TimePosition, SongPositionToTime(song, e->Position)) << e->Position;
         previous = e->TimePosition;
       }
     }
@@ -73,6 +72,19 @@ TEST(TimeMapCorpusTest, EventTimesAndPositionTextsAgree) {
   }
   // The corpus folder is there and most of it reads.
   EXPECT_GT(opened, 100);
+}
+
+// Its tempo map goes on for 276212 ticks after the last note, and the song
+// lasts until its last tempo change: 416756.056 ms as mido counts them.
+TEST(TimeMapCorpusTest, TempoChangesAfterTheMusicCountInTheSongLength) {
+  TSongStore song;
+  test::FakeVoiceNames voices;
+  test::RecordingHooks hooks;
+  ASSERT_TRUE(OpenSong(song, (test::kCorpusDir / "tonejs-midi/test/midi/debussy/passepied.mid").string(), voices,
+                       hooks)
+                  .Loaded);
+  EXPECT_EQ(song.MaxSongPosition, 297868);
+  EXPECT_EQ(hooks.SongLength, 416756);
 }
 
 }  // namespace

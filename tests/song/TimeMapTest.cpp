@@ -120,6 +120,48 @@ TEST(TimeMapTest, PositionsPastTheSongContinueTheLastZone) {
   EXPECT_EQ(SongPositionToMTC(song, 102000), "054.01.240");
 }
 
+struct PastCase {
+  const char* Name;
+  std::vector<TempoAt> Tempi;
+  std::vector<std::int32_t> Ticks;
+  std::vector<std::int32_t> Times;
+};
+
+TEST(TimeMapTest, TempoChangesPastTheSongTimeTheEventsFromTheirTicksOn) {
+  // The song ends at 1920 (2000 ms at 120 bpm), its closing entry lies at
+  // 1921, and the map's closing copy there comes after the later entries.
+  const PastCase cases[] = {
+      {"60 then 240 bpm", {{0, 500000}, {3840, 1000000}, {7680, 250000}}, {1920, 3840, 5760, 7680, 8160},
+       {2000, 4000, 8000, 12000, 12250}},
+      {"at the closing entry's tick", {{0, 500000}, {1921, 1000000}}, {1920, 1921, 2401}, {2000, 2001, 3001}},
+      {"two at one tick: the later holds", {{0, 500000}, {3840, 1000000}, {3840, 250000}}, {3840, 4800},
+       {4000, 4500}},
+  };
+  for (const PastCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSongStore song;
+    SetMaps(song, 480, 1920, c.Tempi, {});
+    AddEvents(song, c.Ticks);
+    RecordingHooks hooks;
+    SetTimeZones(song);
+    EXPECT_EQ(SetTimePositions(song, hooks), c.Times.back());
+    std::vector<std::int32_t> times;
+    for (PtrMidiEvent e = song.MidiTrack[0].First()->Next(); e; e = e->Next()) {
+      times.push_back(e->TimePosition);
+      EXPECT_EQ(SongPositionToTime(song, e->Position), e->TimePosition) << e->Position;
+      EXPECT_EQ(TimeToSongPosition(song, e->TimePosition), e->Position) << e->Position;
+    }
+    EXPECT_EQ(times, c.Times);
+    for (std::int32_t z = 1; z < song.TimeZoneElements; ++z) {
+      EXPECT_LE(song.TimeZone[z - 1].SongPosition, song.TimeZone[z].SongPosition) << z;
+      EXPECT_LE(song.TimeZone[z - 1].Time, song.TimeZone[z].Time) << z;
+    }
+    // The song itself keeps its end.
+    EXPECT_EQ(song.MaxSongPositionTime, 2000);
+    EXPECT_EQ(song.MaxSongPositionMTC, "002.01.000");
+  }
+}
+
 struct TextCase {
   const char* Name;
   std::uint16_t TimeBase;
