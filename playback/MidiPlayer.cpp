@@ -513,32 +513,32 @@ void TMidiPlayer::PlayMidiData() {
     if (State.load() == stPlaying) {
       const std::int64_t now = stopWatch_.ElapsedMilliseconds() - StartTime.load(std::memory_order_acquire);
       TimePosition.store(ClampToInt32(now));
-      if (now > std::int64_t{SongLength.load()} + kEndSlackMs) {
-        StopLocked();
-      } else {
-        // Merge the tracks by time so that a late step still sends in order.
-        const std::size_t n = TrackCount();
-        for (;;) {
-          TMyTrack* next = nullptr;
-          for (std::size_t i = 0; i < n; ++i) {
-            PtrMidiEvent c = song_.MidiTrack[i].TrkPlayEvent;
-            if (c && c->TimePosition <= now &&
-                (!next || c->TimePosition < next->TrkPlayEvent->TimePosition))
-              next = &song_.MidiTrack[i];
-          }
-          if (!next) break;
-          const PtrMidiEvent e = next->TrkPlayEvent;
-          SendEvent(*e);
-          // Past the last node the track is done; a cursor resting on it
-          // would send it again on every step.
-          next->TrkPlayEvent = e->Next();
+      // A step that comes late past the end still sends what fell due
+      // before it, then ends the song.
+      const bool ended = now > std::int64_t{SongLength.load()} + kEndSlackMs;
+      // Merge the tracks by time so that a late step still sends in order.
+      const std::size_t n = TrackCount();
+      for (;;) {
+        TMyTrack* next = nullptr;
+        for (std::size_t i = 0; i < n; ++i) {
+          PtrMidiEvent c = song_.MidiTrack[i].TrkPlayEvent;
+          if (c && c->TimePosition <= now &&
+              (!next || c->TimePosition < next->TrkPlayEvent->TimePosition))
+            next = &song_.MidiTrack[i];
         }
-        const std::int32_t t = TimePosition.load();
-        if (InstrumentActive() && VSTiLastPutTime < t) {
-          if (std::int64_t{t} - VSTiLastPutTime <= kMaxRenderGapMs) RenderSlices(VSTiLastPutTime + 1, t);
-          VSTiLastPutTime = t;
-        }
+        if (!next) break;
+        const PtrMidiEvent e = next->TrkPlayEvent;
+        SendEvent(*e);
+        // Past the last node the track is done; a cursor resting on it
+        // would send it again on every step.
+        next->TrkPlayEvent = e->Next();
       }
+      const std::int32_t t = TimePosition.load();
+      if (InstrumentActive() && VSTiLastPutTime < t) {
+        if (std::int64_t{t} - VSTiLastPutTime <= kMaxRenderGapMs) RenderSlices(VSTiLastPutTime + 1, t);
+        VSTiLastPutTime = t;
+      }
+      if (ended) StopLocked();
     }
     if (MidiPlayerFadeout.load()) {
       VSTiStartCounter = stopWatch_.ElapsedMilliseconds();

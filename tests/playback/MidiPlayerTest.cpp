@@ -110,6 +110,25 @@ TEST_F(MidiPlayerTest, SongEndsOnlyWhenMoreThanHundredMsPastItsLength) {
   EXPECT_EQ(Sent().size(), 33u);
 }
 
+// A player thread held up by a busy machine comes back after the end: the
+// song's last events still go out, in order, before the song ends.
+TEST_F(MidiPlayerTest, StepLatePastTheEndSendsTheLastEventsBeforeEnding) {
+  SongBuilder()
+      .Track({{0, {0x90, 60, 100}}, {450, {0x80, 60, 0}}})
+      .Track({{480, {0x91, 64, 100}}, {500, {0x81, 64, 0}}})
+      .Into(song, 500);
+  Start(500);
+  player->Play();
+  RunTo(400);
+  clock.Advance(300);
+  player->PlayMidiData();
+  EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(Notes(), (std::vector<Message>{{0x90, 60, 100}, {0x80, 60, 0}, {0x91, 64, 100}, {0x81, 64, 0}}));
+  ASSERT_EQ(Sent().size(), 4u + 32u);
+  EXPECT_EQ(Sent()[4], (Message{0xB0, 120, 0}));
+  EXPECT_EQ(Sent().back(), (Message{0xBF, 123, 0}));
+}
+
 TEST_F(MidiPlayerTest, FirstStopPausesSecondRewindsThirdChangesNothing) {
   SongBuilder().Track({{10, {0x90, 60, 100}}, {50, {0x80, 60, 0}}}).Into(song, 100);
   Start(100);
