@@ -9,11 +9,15 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <future>
 #include <random>
+#include <thread>
 
 namespace lyrivo {
 
 namespace {
+
+constexpr auto kCloseWait = std::chrono::seconds(2);
 
 // Whether the destination of an open connection is still there. RtMidi
 // writes to a vanished port without a word (JACK queues into a ring nobody
@@ -25,41 +29,61 @@ class IPortWatch {
 };
 
 // A JACK client of its own that hears the server go and finds ports by
-// name. libjack is already loaded with RtMidi.
+// name. libjack is already loaded with RtMidi. A busy server may refuse a
+// client for a moment: only a refusal that lasts counts as a server gone.
 class TJackPortWatch final : public IPortWatch {
  public:
   explicit TJackPortWatch(std::string port) : port_(std::move(port)) {
     open_ = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "jack_client_open"));
     close_ = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_client_close"));
-    auto onShutdown = reinterpret_cast<SetShutdown>(dlsym(RTLD_DEFAULT, "jack_on_shutdown"));
-    auto activate = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_activate"));
+    onShutdown_ = reinterpret_cast<SetShutdown>(dlsym(RTLD_DEFAULT, "jack_on_shutdown"));
+    activate_ = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_activate"));
     byName_ = reinterpret_cast<ByName>(dlsym(RTLD_DEFAULT, "jack_port_by_name"));
-    if (!open_ || !close_ || !onShutdown || !activate || !byName_) return;
-    constexpr int kNoStartServer = 0x01;
-    int status = 0;
-    client_ = open_("Lyrivo 3 watch", kNoStartServer, &status);
-    if (!client_) return;
-    onShutdown(client_, &TJackPortWatch::OnShutdown, this);
-    activate(client_);
+    Connect();
   }
   ~TJackPortWatch() override {
     if (client_ && !shutdown_.load()) close_(client_);
   }
-  bool Gone() override { return !client_ || shutdown_.load() || !byName_(client_, port_.c_str()); }
+  bool Gone() override {
+    if (shutdown_.load()) return true;
+    if (!client_ && !Connect()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (refusedSince_ == std::chrono::steady_clock::time_point{}) refusedSince_ = now;
+      return now - refusedSince_ >= kRefusalLasts;
+    }
+    refusedSince_ = {};
+    return !byName_(client_, port_.c_str());
+  }
 
  private:
   using Open = void* (*)(const char*, int, int*, ...);
   using Close = int (*)(void*);
   using SetShutdown = void (*)(void*, void (*)(void*), void*);
   using ByName = void* (*)(void*, const char*);
+  static constexpr auto kRefusalLasts = std::chrono::seconds(1);
+
+  bool Connect() {
+    if (!open_ || !close_ || !onShutdown_ || !activate_ || !byName_) return false;
+    const TQuietAudioLibraries quiet;
+    constexpr int kNoStartServer = 0x01;
+    int status = 0;
+    client_ = open_("Lyrivo 3 watch", kNoStartServer, &status);
+    if (!client_) return false;
+    onShutdown_(client_, &TJackPortWatch::OnShutdown, this);
+    activate_(client_);
+    return true;
+  }
   static void OnShutdown(void* self) { static_cast<TJackPortWatch*>(self)->shutdown_.store(true); }
 
   std::string port_;
   Open open_ = nullptr;
   Close close_ = nullptr;
+  SetShutdown onShutdown_ = nullptr;
+  Close activate_ = nullptr;
   ByName byName_ = nullptr;
   void* client_ = nullptr;
   std::atomic<bool> shutdown_{false};
+  std::chrono::steady_clock::time_point refusedSince_{};
 };
 
 // Other APIs: the port must still be listed.
@@ -94,11 +118,23 @@ class TRtMidiConnection final : public IMidiConnection {
       : out_(std::move(out)), watch_(std::move(watch)) {
     out_->setErrorCallback(&TRtMidiConnection::OnError, this);
   }
+  // Closing talks to the server, and one that died while the client was in
+  // use may keep it waiting: the close runs on a thread of its own, and the
+  // caller waits for it only so long.
   ~TRtMidiConnection() override {
-    try {
-      out_->closePort();
-    } catch (...) {
-    }
+    out_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([out = std::move(out_), watch = std::move(watch_), closed]() mutable {
+      try {
+        out->closePort();
+      } catch (const RtMidiError&) {
+      }
+      out.reset();
+      watch.reset();
+      closed->set_value();
+    }).detach();
+    done.wait_for(kCloseWait);
   }
 
   bool Send(const std::uint8_t* data, std::size_t size, int& code) override {

@@ -114,13 +114,15 @@ void TMidiPlayer::SetOutputLostNotifier(std::function<void()> notifier) {
 
 void TMidiPlayer::HandleOutputLoss() {
   if (!lossPending_.exchange(false)) return;
+  // Closed after the lock is let go: closing a lost port may take a while.
+  std::unique_ptr<IMidiConnection> lostPort;
   {
     std::scoped_lock lock(PlayerLock);
     // Nothing more goes to the lost output, not even the stop's controllers.
     if (UseVSTi.load()) {
       if (host_) host_->OutputLost();
     } else {
-      MidiOutPort.Port.reset();
+      lostPort = std::move(MidiOutPort.Port);
       MidiOutPort.Ready = false;
     }
     if (State.load() == stPlaying) StopLocked();
@@ -130,6 +132,9 @@ void TMidiPlayer::HandleOutputLoss() {
     MidiPlayerTag.store(kTagIdle);
     if (stopWatch_.IsRunning()) stopWatch_.Stop();
   }
+  // Closed before anyone hears of the loss, who may then close clients of
+  // the same server.
+  lostPort.reset();
   std::string text;
   std::function<void()> notify;
   {

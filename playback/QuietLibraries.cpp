@@ -1,7 +1,9 @@
 #include "playback/QuietLibraries.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
 
+#include <cstdio>
 #include <mutex>
 
 namespace lyrivo {
@@ -10,6 +12,20 @@ namespace {
 
 extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 extern "C" void QuietJack(const char*) {}
+
+// libjack prints from its own threads, and closing a client cancels them: a
+// thread cancelled inside the C library's printing leaves the stream locked,
+// and the next print (the close's own) waits for good. These print as
+// libjack does, with cancellation held off.
+void PrintUncancelled(std::FILE* stream, const char* text) {
+  int before = 0;
+  pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
+  std::fprintf(stream, "%s\n", text);
+  std::fflush(stream);
+  pthread_setcancelstate(before, nullptr);
+}
+extern "C" void JackError(const char* text) { PrintUncancelled(stderr, text); }
+extern "C" void JackInfo(const char* text) { PrintUncancelled(stdout, text); }
 
 using AlsaHandler = void (*)(const char*, int, const char*, int, const char*, ...);
 using SetAlsaHandler = int (*)(AlsaHandler);
@@ -27,11 +43,11 @@ std::mutex& Lock() {
 }
 int depth = 0;
 
-// A null handler puts each library's own printer back.
+// A null handler puts ALSA's own printer back.
 void Install(bool quiet) {
   if (auto alsa = Find<SetAlsaHandler>("snd_lib_error_set_handler")) alsa(quiet ? &QuietAlsa : nullptr);
-  for (const char* name : {"jack_set_error_function", "jack_set_info_function"})
-    if (auto jack = Find<SetJackHandler>(name)) jack(quiet ? &QuietJack : nullptr);
+  if (auto jack = Find<SetJackHandler>("jack_set_error_function")) jack(quiet ? &QuietJack : &JackError);
+  if (auto jack = Find<SetJackHandler>("jack_set_info_function")) jack(quiet ? &QuietJack : &JackInfo);
 }
 
 }  // namespace

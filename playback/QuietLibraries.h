@@ -7,8 +7,9 @@
 namespace lyrivo {
 
 // While one exists (they nest), ALSA's and JACK's error and info printers
-// print nothing. Found through the loaded libraries; a library that is not
-// loaded is left alone.
+// print nothing; after the last one JACK prints again through printers that
+// a client's close cannot leave holding the terminal's lock. Found through
+// the loaded libraries; a library that is not loaded is left alone.
 class TQuietAudioLibraries {
  public:
   TQuietAudioLibraries();

@@ -113,7 +113,7 @@ TEST(EndSignal, EndsThroughTheCloseWithoutQuestionsAndLeavesNoJackClient) {
     std::string server = "lyrivo-none-" + std::to_string(::getpid());
     if (c.jack) {
       if (!jack.Start()) {
-        ADD_FAILURE() << "no JACK server";
+        ADD_FAILURE() << jack.Failure();
         continue;
       }
       server = jack.Name();
