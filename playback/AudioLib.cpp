@@ -222,12 +222,19 @@ struct TAudioLibrary::Device {
   // Ends the stream; the callback runs no more afterwards. RtAudio's JACK
   // back end closes the stream itself, on a thread of its own, when the
   // server goes away: a device that has stopped calling back is first given
-  // a while to be closed that way, so that the two closes never meet. No
-  // drain either: it waits for callbacks that a silent device never makes.
+  // a while to be closed that way, so that the two closes never meet (they
+  // wait on each other inside libjack for good). A busy machine may hear of
+  // the server's end late, so a server that is gone gets longer. No drain
+  // either: it waits for callbacks that a silent device never makes.
   void CloseStream() {
     if (!rt) return;
-    if (clock.ElapsedMilliseconds() - lastCallback.load() > kOutputSilenceMs)
-      for (int i = 0; i < 200 && rt->isStreamOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (clock.ElapsedMilliseconds() - lastCallback.load() > kOutputSilenceMs) {
+      const bool serverGone = rt->getCurrentApi() == RtAudio::UNIX_JACK && !JackServerRunning();
+      const auto until =
+          std::chrono::steady_clock::now() + (serverGone ? std::chrono::seconds(10) : std::chrono::seconds(1));
+      while (rt->isStreamOpen() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     try {
       if (rt->isStreamRunning()) rt->abortStream();
       if (rt->isStreamOpen()) rt->closeStream();

@@ -188,22 +188,6 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api, const std::string& clientNam
   }
 }
 
-// RtMidi's JACK back end loses a buffer each time it looks for a server that
-// is not running, so look first. libjack is already loaded with RtMidi.
-bool JackServerRunning() {
-  using Open = void* (*)(const char*, int, int*, ...);
-  using Close = int (*)(void*);
-  auto open = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "jack_client_open"));
-  auto close = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_client_close"));
-  if (!open || !close) return false;
-  constexpr int kNoStartServer = 0x01;
-  int status = 0;
-  void* client = open("Lyrivo 3 probe", kNoStartServer, &status);
-  if (!client) return false;
-  close(client);
-  return true;
-}
-
 }  // namespace
 
 TRtMidiDestinations::TRtMidiDestinations() = default;
@@ -216,6 +200,8 @@ std::vector<std::string> TRtMidiDestinations::List() {
   RtMidi::getCompiledApi(apis);
   for (RtMidi::Api api : apis) {
     if (api == RtMidi::RTMIDI_DUMMY) continue;
+    // RtMidi's JACK back end loses a buffer each time it looks for a server
+    // that is not running, so look first.
     if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
     // RtMidi itself prints a missing sequencer before it gives up.
     if (api == RtMidi::LINUX_ALSA && !AlsaSequencerPresent()) continue;

@@ -76,4 +76,19 @@ bool AlsaSequencerPresent() {
   return true;
 }
 
+bool JackServerRunning() {
+  using Open = void* (*)(const char*, int, int*, ...);
+  using Close = int (*)(void*);
+  auto open = Find<Open>("jack_client_open");
+  auto close = Find<Close>("jack_client_close");
+  if (!open || !close) return false;
+  TQuietAudioLibraries quiet;
+  constexpr int kNoStartServer = 0x01;
+  int status = 0;
+  void* client = open("Lyrivo 3 probe", kNoStartServer, &status);
+  if (!client) return false;
+  close(client);
+  return true;
+}
+
 }  // namespace lyrivo

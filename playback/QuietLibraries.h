@@ -21,4 +21,8 @@ class TQuietAudioLibraries {
 // Whether the ALSA sequencer opens (it does not without /dev/snd/seq).
 bool AlsaSequencerPresent();
 
+// Whether the default JACK server takes a client (libjack loaded, server
+// running); nothing is printed either way.
+bool JackServerRunning();
+
 }  // namespace lyrivo
