@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "playback/InstrumentHost.h"
@@ -177,6 +178,9 @@ struct TAudioLibrary::Channel {
   }
 };
 
+// A busy JACK server may turn a client away for a moment: asked again.
+constexpr int kJackTries = 3;
+
 struct TAudioLibrary::Device {
   explicit Device(const IStopWatch& c) : clock(c), lastCallback(c.ElapsedMilliseconds()) {}
   int number = 0;
@@ -241,6 +245,20 @@ struct TAudioLibrary::Device {
     } catch (const RtAudioError&) {
     }
   }
+
+  // Closes and frees the device on a thread of its own, which owns it till
+  // then: libjack may hold a close up for good, and the caller waits only
+  // as long as a close that ends takes at most.
+  static void CloseAndFree(std::unique_ptr<Device> device) {
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([device = std::move(device), closed]() mutable {
+      device->CloseStream();
+      device.reset();
+      closed->set_value();
+    }).detach();
+    done.wait_for(std::chrono::seconds(15));
+  }
 };
 
 TAudioLibrary::TAudioLibrary(const IStopWatch& clock) : clock_(clock) { QuietFluid(); }
@@ -252,7 +270,7 @@ TAudioLibrary::~TAudioLibrary() {
     devices.swap(devices_);
   }
   // Close the streams before the channels go: the callbacks read them.
-  for (auto& [n, d] : devices) d->CloseStream();
+  for (auto& [n, d] : devices) Device::CloseAndFree(std::move(d));
   std::scoped_lock lock(registry_);
   channels_.clear();
 }
@@ -282,10 +300,17 @@ void TAudioLibrary::RefreshDevices() {
   RtAudio::getCompiledApi(apis);
   for (RtAudio::Api api : apis) {
     if (api == RtAudio::RTAUDIO_DUMMY) continue;
+    if (api == RtAudio::UNIX_JACK && !JackServerRunning()) continue;
     try {
       RtAudio rt(api);
       rt.showWarnings(false);
-      const unsigned count = rt.getDeviceCount();
+      unsigned count = rt.getDeviceCount();
+      // A busy JACK server may turn RtAudio's client away for a moment; a
+      // running one always has devices.
+      for (int attempt = 1; api == RtAudio::UNIX_JACK && count == 0 && attempt < kJackTries; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        count = rt.getDeviceCount();
+      }
       for (unsigned i = 0; i < count; ++i) {
         RtAudio::DeviceInfo di;
         try {
@@ -336,38 +361,46 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
     d->info.minrate = d->info.maxrate = freq;
     d->info.latency = 0;
   } else {
-    try {
-      const TQuietAudioLibraries quiet;
-      d->rt = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(slot.api));
-      d->rt->showWarnings(false);
-      const RtAudio::DeviceInfo di = d->rt->getDeviceInfo(slot.index);
-      std::uint32_t rate = freq;
-      const auto& rates = di.sampleRates;
-      if (!rates.empty() && std::find(rates.begin(), rates.end(), freq) == rates.end())
-        rate = di.preferredSampleRate ? di.preferredSampleRate : rates.front();
-      RtAudio::StreamParameters params;
-      params.deviceId = slot.index;
-      params.nChannels = 2;
-      RtAudio::StreamOptions options;
-      options.streamName = "Lyrivo 3";
-      options.numberOfBuffers = 2;
-      unsigned int frames = std::max(64u, rate * updatePeriodMs_ / 1000);
-      d->rt->openStream(&params, nullptr, RTAUDIO_FLOAT32, rate, &frames, &Device::Callback, d.get(),
-                        &options);
-      d->rt->startStream();
-      const std::uint32_t actual = d->rt->getStreamSampleRate();
-      d->info.freq = actual;
-      d->info.minbuf = static_cast<std::uint32_t>((std::uint64_t{frames} * 1000 + actual - 1) / actual);
-      const long latency = d->rt->getStreamLatency();
-      d->info.latency = latency > 0 ? static_cast<std::int32_t>(latency * 1000L / actual) : -1;
-      if (rates.empty()) {
-        d->info.minrate = d->info.maxrate = actual;
-      } else {
-        d->info.minrate = *std::min_element(rates.begin(), rates.end());
-        d->info.maxrate = *std::max_element(rates.begin(), rates.end());
+    if (slot.api == RtAudio::UNIX_JACK && !JackServerRunning()) return Fail(errDevice);
+    // A busy JACK server may turn RtAudio's client away for a moment.
+    for (int attempt = 1;; ++attempt) {
+      try {
+        const TQuietAudioLibraries quiet;
+        d->rt = std::make_unique<RtAudio>(static_cast<RtAudio::Api>(slot.api));
+        d->rt->showWarnings(false);
+        const RtAudio::DeviceInfo di = d->rt->getDeviceInfo(slot.index);
+        std::uint32_t rate = freq;
+        const auto& rates = di.sampleRates;
+        if (!rates.empty() && std::find(rates.begin(), rates.end(), freq) == rates.end())
+          rate = di.preferredSampleRate ? di.preferredSampleRate : rates.front();
+        RtAudio::StreamParameters params;
+        params.deviceId = slot.index;
+        params.nChannels = 2;
+        RtAudio::StreamOptions options;
+        options.streamName = "Lyrivo 3";
+        options.numberOfBuffers = 2;
+        unsigned int frames = std::max(64u, rate * updatePeriodMs_ / 1000);
+        d->rt->openStream(&params, nullptr, RTAUDIO_FLOAT32, rate, &frames, &Device::Callback, d.get(),
+                          &options);
+        d->rt->startStream();
+        const std::uint32_t actual = d->rt->getStreamSampleRate();
+        d->info.freq = actual;
+        d->info.minbuf = static_cast<std::uint32_t>((std::uint64_t{frames} * 1000 + actual - 1) / actual);
+        const long latency = d->rt->getStreamLatency();
+        d->info.latency = latency > 0 ? static_cast<std::int32_t>(latency * 1000L / actual) : -1;
+        if (rates.empty()) {
+          d->info.minrate = d->info.maxrate = actual;
+        } else {
+          d->info.minrate = *std::min_element(rates.begin(), rates.end());
+          d->info.maxrate = *std::max_element(rates.begin(), rates.end());
+        }
+        break;
+      } catch (const RtAudioError& e) {
+        d->rt.reset();
+        if (slot.api != RtAudio::UNIX_JACK || attempt == kJackTries || !JackServerRunning())
+          return Fail(e.getType() == RtAudioError::DRIVER_ERROR ? errDriver : errDevice);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-    } catch (const RtAudioError& e) {
-      return Fail(e.getType() == RtAudioError::DRIVER_ERROR ? errDriver : errDevice);
     }
   }
   std::scoped_lock lock(registry_);
@@ -436,7 +469,7 @@ bool TAudioLibrary::Free() {
     current_ = devices_.empty() ? -1 : devices_.begin()->first;
   }
   // Outside the registry: the callback takes it, and closing waits for it.
-  device->CloseStream();
+  Device::CloseAndFree(std::move(device));
   return Ok();
 }
 

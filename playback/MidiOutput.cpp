@@ -63,7 +63,7 @@ class TJackPortWatch final : public IPortWatch {
   static constexpr auto kRefusalLasts = std::chrono::seconds(1);
 
   bool Connect() {
-    if (!open_ || !close_ || !onShutdown_ || !activate_ || !byName_) return false;
+    if (!open_ || !close_ || !onShutdown_ || !activate_ || !byName_ || JackHeldUp()) return false;
     const TQuietAudioLibraries quiet;
     constexpr int kNoStartServer = 0x01;
     int status = 0;
@@ -176,17 +176,27 @@ class TRtMidiConnection final : public IMidiConnection {
   std::chrono::steady_clock::time_point lastLook_{};
 };
 
-std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api, const std::string& clientName) {
+// `refused`, when given, is set once the back end turns the client away.
+std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api, const std::string& clientName, bool* refused = nullptr) {
   try {
     auto out = std::make_unique<RtMidiOut>(api, clientName);
     // RtMidi reports a missing back end through the error callback of a
     // half-made object; a closed port list is all we need to know.
-    out->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
+    out->setErrorCallback(
+        [](RtMidiError::Type, const std::string&, void* flag) {
+          if (flag) *static_cast<bool*>(flag) = true;
+        },
+        refused);
     return out;
   } catch (const RtMidiError&) {
+    if (refused) *refused = true;
     return nullptr;
   }
 }
+
+// A busy JACK server may turn a client away for a moment: asked again.
+constexpr int kJackTries = 3;
+void PauseBeforeAskingJackAgain() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 }  // namespace
 
@@ -205,13 +215,20 @@ std::vector<std::string> TRtMidiDestinations::List() {
     if (api == RtMidi::UNIX_JACK && !JackServerRunning()) continue;
     // RtMidi itself prints a missing sequencer before it gives up.
     if (api == RtMidi::LINUX_ALSA && !AlsaSequencerPresent()) continue;
-    auto out = MakeOut(api, "Lyrivo 3");
-    if (!out) continue;
-    try {
-      const unsigned count = out->getPortCount();
-      for (unsigned i = 0; i < count; ++i)
-        ports_.push_back({static_cast<int>(api), i, out->getPortName(i)});
-    } catch (const RtMidiError&) {
+    for (int attempt = 1;; ++attempt) {
+      bool refused = false;
+      auto out = MakeOut(api, "Lyrivo 3", &refused);
+      std::vector<Port> found;
+      try {
+        const unsigned count = out ? out->getPortCount() : 0;
+        for (unsigned i = 0; i < count; ++i) found.push_back({static_cast<int>(api), i, out->getPortName(i)});
+      } catch (const RtMidiError&) {
+      }
+      if (!refused || api != RtMidi::UNIX_JACK || attempt == kJackTries) {
+        ports_.insert(ports_.end(), found.begin(), found.end());
+        break;
+      }
+      PauseBeforeAskingJackAgain();
     }
   }
   std::vector<std::string> names;
@@ -224,8 +241,17 @@ std::unique_ptr<IMidiConnection> TRtMidiDestinations::Open(std::size_t index,
                                                            const std::string& clientName,
                                                            const std::string& portName) {
   if (index >= ports_.size()) return nullptr;
+  const bool jack = static_cast<RtMidi::Api>(ports_[index].api) == RtMidi::UNIX_JACK;
+  for (int attempt = 1;; ++attempt) {
+    auto connection = OpenOnce(ports_[index], clientName, portName);
+    if (connection || !jack || attempt == kJackTries || !JackServerRunning()) return connection;
+    PauseBeforeAskingJackAgain();
+  }
+}
+
+std::unique_ptr<IMidiConnection> TRtMidiDestinations::OpenOnce(const Port& p, const std::string& clientName,
+                                                               const std::string& portName) {
   const TQuietAudioLibraries quiet;
-  const Port& p = ports_[index];
   auto out = MakeOut(static_cast<RtMidi::Api>(p.api), clientName);
   if (!out) return nullptr;
   try {

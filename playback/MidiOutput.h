@@ -47,6 +47,8 @@ class TRtMidiDestinations final : public IMidiDestinations {
     unsigned number;
     std::string name;
   };
+  std::unique_ptr<IMidiConnection> OpenOnce(const Port& p, const std::string& clientName,
+                                            const std::string& portName);
   std::vector<Port> ports_;
 };
 

@@ -3,8 +3,13 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace lyrivo {
 
@@ -76,7 +81,9 @@ bool AlsaSequencerPresent() {
   return true;
 }
 
-bool JackServerRunning() {
+namespace {
+
+bool JackClientOpens() {
   using Open = void* (*)(const char*, int, int*, ...);
   using Close = int (*)(void*);
   auto open = Find<Open>("jack_client_open");
@@ -90,5 +97,37 @@ bool JackServerRunning() {
   close(client);
   return true;
 }
+
+// Probes that did not come back in time and are still inside libjack.
+std::atomic<int> heldUp{0};
+
+}  // namespace
+
+bool JackServerRunning() {
+  if (JackHeldUp()) return false;
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool given = false;
+    bool running = false;
+    bool late = false;
+  };
+  auto answer = std::make_shared<Answer>();
+  std::thread([answer] {
+    const bool running = JackClientOpens();
+    std::scoped_lock lock(answer->mutex);
+    answer->given = true;
+    answer->running = running;
+    if (answer->late) --heldUp;
+    answer->done.notify_all();
+  }).detach();
+  std::unique_lock lock(answer->mutex);
+  if (answer->done.wait_for(lock, std::chrono::seconds(5), [&] { return answer->given; })) return answer->running;
+  answer->late = true;
+  ++heldUp;
+  return false;
+}
+
+bool JackHeldUp() { return heldUp.load() > 0; }
 
 }  // namespace lyrivo

@@ -22,7 +22,14 @@ class TQuietAudioLibraries {
 bool AlsaSequencerPresent();
 
 // Whether the default JACK server takes a client (libjack loaded, server
-// running); nothing is printed either way.
+// running); nothing is printed either way. libjack can hold up its callers
+// for good (a client's close that meets libjack's own threads keeps its
+// locks): the probe runs on a thread of its own and is waited for a few
+// seconds only, and while one is still held up JACK counts as absent.
 bool JackServerRunning();
+
+// Whether an earlier probe is still held up inside libjack: nothing should
+// open a JACK client then.
+bool JackHeldUp();
 
 }  // namespace lyrivo

@@ -61,14 +61,17 @@ TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
   ASSERT_TRUE(player.InstrumentActive());
 
   {
-    // The test's own client goes while its server still runs.
+    // The capture stops with the server, as the program's client does: one
+    // closed just before the stop races the program's client taking note of
+    // it, and libjack's close of a client that is taking note of another
+    // can keep libjack's locks for good.
     test::PeakCapture capture("lyrivo-lost-capture");
     ASSERT_TRUE(capture.Ok());
     ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
     player.Play();
     EXPECT_TRUE(WaitFor([&] { return capture.Peak() > 0.01f; }, std::chrono::seconds(20)));
+    server.Stop();
   }
-  server.Stop();
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
                       std::chrono::seconds(10)));
   EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The audio output was lost."}));

@@ -6,15 +6,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 
 namespace lyrivo::test {
 
 class PeakCapture {
  public:
   explicit PeakCapture(const char* name = "lyrivo-capture") {
-    client_ = jack_client_open(name, JackNoStartServer, nullptr);
+    // A busy server may turn a client away for a moment.
+    for (int attempt = 0; attempt < 3 && !client_; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      client_ = jack_client_open(name, JackNoStartServer, nullptr);
+    }
     if (!client_) return;
     for (int i = 0; i < 2; ++i)
       ports_[i] = jack_port_register(client_, i ? "in_2" : "in_1", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
