@@ -1,6 +1,7 @@
 #include "playback/AudioLib.h"
 
 #include <fluidsynth.h>
+#include <dlfcn.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -14,6 +15,24 @@
 
 #include "playback/InstrumentHost.h"
 #include "playback/QuietLibraries.h"
+
+// RtAudio's JACK back end answers the end of its server from libjack's own
+// thread: it starts a thread that closes the client and prints a notice.
+// libjack cancels its threads at any instruction when a client closes, so
+// that close cuts the notice (and whatever else the thread was doing) short:
+// the program ended in std::terminate, or libjack kept a lock for good and
+// every later JACK call waited forever. RtAudio is not told of the end; the
+// device is closed by the library when the output is found silent, from a
+// thread of the library's own. Every other caller is served as usual.
+extern "C" void jack_on_shutdown(void* client, void (*callback)(void*), void* arg) {
+  using Real = void (*)(void*, void (*)(void*), void*);
+  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "jack_on_shutdown"));
+  Dl_info from{};
+  if (dladdr(reinterpret_cast<void*>(callback), &from) && from.dli_fname &&
+      std::strstr(from.dli_fname, "librtaudio"))
+    return;
+  if (real) real(client, callback, arg);
+}
 
 namespace lyrivo::audio {
 
@@ -223,22 +242,10 @@ struct TAudioLibrary::Device {
     return 0;
   }
 
-  // Ends the stream; the callback runs no more afterwards. RtAudio's JACK
-  // back end closes the stream itself, on a thread of its own, when the
-  // server goes away: a device that has stopped calling back is first given
-  // a while to be closed that way, so that the two closes never meet (they
-  // wait on each other inside libjack for good). A busy machine may hear of
-  // the server's end late, so a server that is gone gets longer. No drain
-  // either: it waits for callbacks that a silent device never makes.
+  // Ends the stream; the callback runs no more afterwards. No drain: it
+  // waits for callbacks that a silent device never makes.
   void CloseStream() {
     if (!rt) return;
-    if (clock.ElapsedMilliseconds() - lastCallback.load() > kOutputSilenceMs) {
-      const bool serverGone = rt->getCurrentApi() == RtAudio::UNIX_JACK && !JackServerRunning();
-      const auto until =
-          std::chrono::steady_clock::now() + (serverGone ? std::chrono::seconds(10) : std::chrono::seconds(1));
-      while (rt->isStreamOpen() && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
     try {
       if (rt->isStreamRunning()) rt->abortStream();
       if (rt->isStreamOpen()) rt->closeStream();
