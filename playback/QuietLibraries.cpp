@@ -122,7 +122,7 @@ bool JackServerRunning() {
     answer->done.notify_all();
   }).detach();
   std::unique_lock lock(answer->mutex);
-  if (answer->done.wait_for(lock, std::chrono::seconds(5), [&] { return answer->given; })) return answer->running;
+  if (answer->done.wait_for(lock, std::chrono::seconds(10), [&] { return answer->given; })) return answer->running;
   answer->late = true;
   ++heldUp;
   return false;
