@@ -2,13 +2,17 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace lyrivo {
@@ -83,6 +87,15 @@ bool AlsaSequencerPresent() {
 
 namespace {
 
+// The default server's socket, where libjack looks for it.
+bool JackSocketThere() {
+  const char* name = std::getenv("JACK_DEFAULT_SERVER");
+  const std::string path = "/dev/shm/jack_" + std::string(name && *name ? name : "default") + "_" +
+                           std::to_string(getuid()) + "_0";
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 bool JackClientOpens() {
   using Open = void* (*)(const char*, int, int*, ...);
   using Close = int (*)(void*);
@@ -91,11 +104,17 @@ bool JackClientOpens() {
   if (!open || !close) return false;
   TQuietAudioLibraries quiet;
   constexpr int kNoStartServer = 0x01;
-  int status = 0;
-  void* client = open("Lyrivo 3 probe", kNoStartServer, &status);
-  if (!client) return false;
-  close(client);
-  return true;
+  // A busy server turns a client away now and then: one whose socket is
+  // there is asked again.
+  for (int attempt = 1;; ++attempt) {
+    int status = 0;
+    if (void* client = open("Lyrivo 3 probe", kNoStartServer, &status)) {
+      close(client);
+      return true;
+    }
+    if (attempt == 3 || !JackSocketThere()) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
 }
 
 // Probes that did not come back in time and are still inside libjack.
