@@ -307,14 +307,15 @@ void TAudioLibrary::RefreshDevices() {
   RtAudio::getCompiledApi(apis);
   for (RtAudio::Api api : apis) {
     if (api == RtAudio::RTAUDIO_DUMMY) continue;
-    if (api == RtAudio::UNIX_JACK && !JackServerRunning()) continue;
+    if (api == RtAudio::UNIX_JACK && JackHeldUp()) continue;
     try {
       RtAudio rt(api);
       rt.showWarnings(false);
       unsigned count = rt.getDeviceCount();
       // A busy JACK server may turn RtAudio's client away for a moment; a
       // running one always has devices.
-      for (int attempt = 1; api == RtAudio::UNIX_JACK && count == 0 && attempt < kJackTries; ++attempt) {
+      for (int attempt = 1; api == RtAudio::UNIX_JACK && count == 0 && attempt < kJackTries && JackServerRunning();
+           ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         count = rt.getDeviceCount();
       }
@@ -368,7 +369,7 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
     d->info.minrate = d->info.maxrate = freq;
     d->info.latency = 0;
   } else {
-    if (slot.api == RtAudio::UNIX_JACK && !JackServerRunning()) return Fail(errDevice);
+    if (slot.api == RtAudio::UNIX_JACK && JackHeldUp()) return Fail(errDevice);
     // A busy JACK server may turn RtAudio's client away for a moment.
     for (int attempt = 1;; ++attempt) {
       try {
