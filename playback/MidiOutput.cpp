@@ -26,8 +26,6 @@ class IPortWatch {
  public:
   virtual ~IPortWatch() = default;
   virtual bool Gone() = 0;
-  // The server itself has ended: its clients must not be touched again.
-  virtual bool ServerEnded() { return false; }
 };
 
 // A JACK client of its own that hears the server go and finds ports by
@@ -56,7 +54,6 @@ class TJackPortWatch final : public IPortWatch {
     refusedSince_ = {};
     return !byName_(client_, port_.c_str());
   }
-  bool ServerEnded() override { return shutdown_.load(); }
 
  private:
   using Open = void* (*)(const char*, int, int*, ...);
@@ -126,13 +123,6 @@ class TRtMidiConnection final : public IMidiConnection {
   // caller waits for it only so long.
   ~TRtMidiConnection() override {
     out_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
-    // A client of a server that has ended is left as it is: unregistering
-    // its port crashed inside libjack. What it holds is small.
-    if (watch_ && watch_->ServerEnded()) {
-      static_cast<void>(out_.release());
-      static_cast<void>(watch_.release());
-      return;
-    }
     auto closed = std::make_shared<std::promise<void>>();
     std::future<void> done = closed->get_future();
     std::thread([out = std::move(out_), watch = std::move(watch_), closed]() mutable {

@@ -199,9 +199,7 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   server.Stop();
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
                       std::chrono::seconds(10)));
-  // The capture's server has ended: as the program does, its client is left
-  // as it is (unregistering its port crashed inside libjack).
-  static_cast<void>(port.release());
+  port.reset();
   ExpectLostThenNotAvailable(player, messages);
 
   ASSERT_TRUE(server.Start()) << server.Failure();
