@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <thread>
 
 #include "playback/InstrumentHost.h"
@@ -197,9 +196,6 @@ struct TAudioLibrary::Channel {
   }
 };
 
-// A busy JACK server may turn a client away for a moment: asked again.
-constexpr int kJackTries = 3;
-
 struct TAudioLibrary::Device {
   explicit Device(const IStopWatch& c) : clock(c), lastCallback(c.ElapsedMilliseconds()) {}
   int number = 0;
@@ -257,14 +253,9 @@ struct TAudioLibrary::Device {
   // then: libjack may hold a close up for good, and the caller waits only
   // as long as a close that ends takes at most.
   static void CloseAndFree(std::unique_ptr<Device> device) {
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    std::thread([device = std::move(device), closed]() mutable {
+    RunForAtMost(std::chrono::seconds(15), [device = std::shared_ptr<Device>(std::move(device))] {
       device->CloseStream();
-      device.reset();
-      closed->set_value();
-    }).detach();
-    done.wait_for(std::chrono::seconds(15));
+    });
   }
 };
 
@@ -316,7 +307,7 @@ void TAudioLibrary::RefreshDevices() {
       // running one always has devices.
       for (int attempt = 1; api == RtAudio::UNIX_JACK && count == 0 && attempt < kJackTries && JackServerRunning();
            ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PauseBeforeAskingJackAgain();
         count = rt.getDeviceCount();
       }
       for (unsigned i = 0; i < count; ++i) {
@@ -407,7 +398,7 @@ bool TAudioLibrary::Init(int device, std::uint32_t freq, std::uint32_t) {
         d->rt.reset();
         if (slot.api != RtAudio::UNIX_JACK || attempt == kJackTries || !JackServerRunning())
           return Fail(e.getType() == RtAudioError::DRIVER_ERROR ? errDriver : errDevice);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        PauseBeforeAskingJackAgain();
       }
     }
   }

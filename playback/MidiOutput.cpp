@@ -9,9 +9,7 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <future>
 #include <random>
-#include <thread>
 
 namespace lyrivo {
 
@@ -123,18 +121,13 @@ class TRtMidiConnection final : public IMidiConnection {
   // caller waits for it only so long.
   ~TRtMidiConnection() override {
     out_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
-    auto closed = std::make_shared<std::promise<void>>();
-    std::future<void> done = closed->get_future();
-    std::thread([out = std::move(out_), watch = std::move(watch_), closed]() mutable {
+    RunForAtMost(kCloseWait, [out = std::shared_ptr<RtMidiOut>(std::move(out_)),
+                              watch = std::shared_ptr<IPortWatch>(std::move(watch_))] {
       try {
         out->closePort();
       } catch (const RtMidiError&) {
       }
-      out.reset();
-      watch.reset();
-      closed->set_value();
-    }).detach();
-    done.wait_for(kCloseWait);
+    });
   }
 
   bool Send(const std::uint8_t* data, std::size_t size, int& code) override {
@@ -193,10 +186,6 @@ std::unique_ptr<RtMidiOut> MakeOut(RtMidi::Api api, const std::string& clientNam
     return nullptr;
   }
 }
-
-// A busy JACK server may turn a client away for a moment: asked again.
-constexpr int kJackTries = 3;
-void PauseBeforeAskingJackAgain() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -112,8 +113,8 @@ bool JackClientOpens() {
       close(client);
       return true;
     }
-    if (attempt == 3 || !JackSocketThere()) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (attempt == kJackTries || !JackSocketThere()) return false;
+    PauseBeforeAskingJackAgain();
   }
 }
 
@@ -148,5 +149,18 @@ bool JackServerRunning() {
 }
 
 bool JackHeldUp() { return heldUp.load() > 0; }
+
+void PauseBeforeAskingJackAgain() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+void RunForAtMost(std::chrono::seconds limit, std::function<void()> work) {
+  auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> done = finished->get_future();
+  std::thread([work = std::move(work), finished]() mutable {
+    work();
+    work = nullptr;  // what it owns goes before the caller hears
+    finished->set_value();
+  }).detach();
+  done.wait_for(limit);
+}
 
 }  // namespace lyrivo

@@ -4,6 +4,9 @@
 // TQuietAudioLibraries; failures that matter reach the user as messages.
 #pragma once
 
+#include <chrono>
+#include <functional>
+
 namespace lyrivo {
 
 // While one exists (they nest), ALSA's and JACK's error and info printers
@@ -31,5 +34,14 @@ bool JackServerRunning();
 // Whether an earlier probe is still held up inside libjack: nothing should
 // open a JACK client then.
 bool JackHeldUp();
+
+// A busy JACK server may turn a client away for a moment: callers ask this
+// many times in all, a pause apart.
+inline constexpr int kJackTries = 3;
+void PauseBeforeAskingJackAgain();
+
+// Runs `work` on a thread of its own, which owns what it captures, and waits
+// for it `limit` at most: libjack may hold a close up for good.
+void RunForAtMost(std::chrono::seconds limit, std::function<void()> work);
 
 }  // namespace lyrivo
