@@ -1,7 +1,6 @@
 #include "playback/AudioLib.h"
 
 #include <fluidsynth.h>
-#include <dlfcn.h>
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
@@ -14,24 +13,6 @@
 
 #include "playback/InstrumentHost.h"
 #include "playback/QuietLibraries.h"
-
-// RtAudio's JACK back end answers the end of its server from libjack's own
-// thread: it starts a thread that closes the client and prints a notice.
-// libjack cancels its threads at any instruction when a client closes, so
-// that close cuts the notice (and whatever else the thread was doing) short:
-// the program ended in std::terminate, or libjack kept a lock for good and
-// every later JACK call waited forever. RtAudio is not told of the end; the
-// device is closed by the library when the output is found silent, from a
-// thread of the library's own. Every other caller is served as usual.
-extern "C" void jack_on_shutdown(void* client, void (*callback)(void*), void* arg) {
-  using Real = void (*)(void*, void (*)(void*), void*);
-  static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "jack_on_shutdown"));
-  Dl_info from{};
-  if (dladdr(reinterpret_cast<void*>(callback), &from) && from.dli_fname &&
-      std::strstr(from.dli_fname, "librtaudio"))
-    return;
-  if (real) real(client, callback, arg);
-}
 
 namespace lyrivo::audio {
 

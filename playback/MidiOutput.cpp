@@ -39,8 +39,9 @@ class TJackPortWatch final : public IPortWatch {
     byName_ = reinterpret_cast<ByName>(dlsym(RTLD_DEFAULT, "jack_port_by_name"));
     Connect();
   }
+  // Closed after its server's end too: until then no other client opens.
   ~TJackPortWatch() override {
-    if (client_ && !shutdown_.load()) close_(client_);
+    if (client_) close_(client_);
   }
   bool Gone() override {
     if (shutdown_.load()) return true;

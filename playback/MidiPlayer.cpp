@@ -210,6 +210,19 @@ void TMidiPlayer::Report(const std::string& text) { messages_.Post(text); }
 // --- output -----------------------------------------------------------------
 
 void TMidiPlayer::RebuildOutputList() {
+  // A port lost while nothing played is let go first: one whose JACK server
+  // ended keeps every new JACK client from opening until it is closed. The
+  // next Play opens it again by name.
+  std::unique_ptr<IMidiConnection> lostPort;
+  {
+    std::scoped_lock lock(PlayerLock);
+    if (State.load() != stPlaying && !UseVSTi.load() && MidiOutPort.Ready && MidiOutPort.Port->Lost()) {
+      lostPort = std::move(MidiOutPort.Port);
+      MidiOutPort.Ready = false;
+      outputLost_.store(true);
+    }
+  }
+  lostPort.reset();
   std::vector<std::string> names = destinations_.List();
   std::scoped_lock lock(PlayerLock);
   std::vector<TMidiOutDevRec> instrument;

@@ -134,7 +134,8 @@ class TMidiPlayer {
 
   // Output (the caller holds no lock; each takes PlayerLock).
   // Lists the system's ports anew; the open port keeps its connection and
-  // MidiOutDeviceIdx follows it to its new place (-1 when it is gone).
+  // MidiOutDeviceIdx follows it to its new place (-1 when it is gone). A
+  // port found lost while nothing plays is closed first.
   void RebuildOutputList();
   // Opens entry `index` of the output list; false when it is no port.
   bool OpenMidiOutput(std::int32_t index);

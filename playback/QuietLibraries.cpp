@@ -124,7 +124,7 @@ std::atomic<int> heldUp{0};
 }  // namespace
 
 bool JackServerRunning() {
-  if (JackHeldUp()) return false;
+  if (JackHeldUp() || JackEndedClientHeld()) return false;
   struct Answer {
     std::mutex mutex;
     std::condition_variable done;

@@ -327,6 +327,32 @@ TEST_F(MidiPlayerTest, VanishedPortStopsOnceWithOneMessageAndTheNextPlayFindsItA
   EXPECT_FALSE(messages.TakeNext().has_value());
 }
 
+// A lost JACK port keeps every new JACK client from opening until it is
+// closed: listing the ports again while nothing plays lets it go first.
+TEST_F(MidiPlayerTest, ListingAgainClosesAPortLostWhileNothingPlayedAndPlayOpensItAgain) {
+  SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
+  Start(300);
+  ASSERT_TRUE(player->MidiOutPort.Ready);
+  player->RebuildOutputList();
+  EXPECT_TRUE(player->MidiOutPort.Ready);  // a port that is there stays open
+
+  dest.log->lost = true;
+  const std::size_t opened = dest.opened.size();
+  player->RebuildOutputList();
+  EXPECT_FALSE(player->MidiOutPort.Ready);
+  EXPECT_EQ(player->MidiOutPort.Port, nullptr);
+  EXPECT_EQ(player->MidiOutDeviceIdx, 0);  // still chosen by name
+  EXPECT_FALSE(messages.TakeNext().has_value());
+
+  dest.log->lost = false;
+  player->Play();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(dest.opened.size(), opened + 1);
+  RunTo(20);
+  EXPECT_EQ(Notes().back(), (Message{0x90, 60, 100}));
+  EXPECT_FALSE(messages.TakeNext().has_value());
+}
+
 TEST_F(MidiPlayerTest, LossMessagesSpeakTheUsersLanguage) {
   song.Settings.CurrLanguage = "Deutsch";
   SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);

@@ -4,6 +4,7 @@
 // loss brings the player to rest with one message; the next Play finds the
 // output again.
 #include <gtest/gtest.h>
+#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
@@ -18,6 +19,7 @@
 #include "PeakCapture.h"
 #include "PlayerFakes.h"
 #include "PrivateJackServer.h"
+#include "playback/QuietLibraries.h"
 #include "playback/VSTiHost.h"
 #include "support/WaitFor.h"
 
@@ -118,12 +120,23 @@ struct Capture {
 };
 
 // A capturing port. The input goes first: its callback writes the count.
+// A server that has just started, or a busy one, may turn a client away for
+// a moment (jackd refuses new clients while one that left is still being
+// told of).
 struct CapturePort {
   Capture capture;
   std::unique_ptr<RtMidiIn> in;
-  CapturePort() : in(std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "lyrivo-vanishing")) {
-    in->setCallback(&Capture::OnMessage, &capture);
-    in->openVirtualPort("in");
+  CapturePort() {
+    for (int attempt = 0; attempt < 10 && !in; ++attempt) {
+      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      try {
+        auto made = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "lyrivo-vanishing");
+        made->setCallback(&Capture::OnMessage, &capture);
+        made->openVirtualPort("in");
+        in = std::move(made);
+      } catch (const RtMidiError&) {
+      }
+    }
   }
 };
 
@@ -140,6 +153,7 @@ void ExpectLostThenNotAvailable(TMidiPlayer& player, TMessageQueue& messages) {
 void PlayReachesNewPort(TMidiPlayer& player, TMessageQueue& messages, const std::atomic<int>& rested,
                         std::unique_ptr<CapturePort>& port) {
   port = std::make_unique<CapturePort>();
+  ASSERT_TRUE(port->in) << "the capturing port did not open";
   player.Play();
   ASSERT_EQ(player.PlayerState(), stPlaying);
   EXPECT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20)));
@@ -155,6 +169,7 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
       test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
   ASSERT_GT(length, 10000);
   auto port = std::make_unique<CapturePort>();
+  ASSERT_TRUE(port->in) << "the capturing port did not open";
   TSteadyStopWatch clock;
   TRtMidiDestinations system;
   TMessageQueue messages;
@@ -183,6 +198,7 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   const std::int32_t length =
       test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
   auto port = std::make_unique<CapturePort>();
+  ASSERT_TRUE(port->in) << "the capturing port did not open";
   TSteadyStopWatch clock;
   TRtMidiDestinations system;
   TMessageQueue messages;
@@ -206,5 +222,57 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   PlayReachesNewPort(player, messages, rested, port);
 }
 
+// libjack deletes the clients of an ended server at the process's next open,
+// under their owners. Until the last of them is closed, nothing opens; the
+// owners hear of the end once and close theirs safely; then clients open
+// again.
+TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
+  test::PrivateJackServer server("ended");
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  // A busy server may turn a client away for a moment.
+  std::unique_ptr<RtMidiOut> out;
+  jack_client_t* own = nullptr;
+  for (int attempt = 0; attempt < 10 && !(out && own); ++attempt) {
+    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    try {
+      if (!out) {
+        auto made = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "lyrivo-ended");
+        made->openVirtualPort("out");
+        out = std::move(made);
+      }
+    } catch (const RtMidiError&) {
+    }
+    if (!own) own = jack_client_open("lyrivo-ended-own", JackNoStartServer, nullptr);
+  }
+  ASSERT_TRUE(out && own);
+  std::atomic<int> told{0};
+  jack_on_shutdown(own, [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &told);
+  ASSERT_EQ(jack_activate(own), 0);
+  EXPECT_FALSE(JackEndedClientHeld());
+
+  server.Stop();
+  ASSERT_TRUE(WaitFor([] { return JackEndedClientHeld(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitFor([&] { return told.load() > 0; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  jack_status_t status{};
+  EXPECT_EQ(jack_client_open("lyrivo-ended-next", JackNoStartServer, &status), nullptr);
+  EXPECT_TRUE(status & JackServerFailed);
+  EXPECT_FALSE(JackServerRunning());
+
+  // Had the open above gone through, these would use freed clients.
+  out->closePort();
+  out.reset();
+  EXPECT_TRUE(JackEndedClientHeld());
+  jack_client_close(own);
+  EXPECT_FALSE(JackEndedClientHeld());
+  EXPECT_EQ(told.load(), 1);
+
+  jack_client_t* next = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (next = jack_client_open("lyrivo-ended-next", JackNoStartServer, nullptr)) != nullptr; },
+                      std::chrono::seconds(10)));
+  jack_client_close(next);
+}
+
 }  // namespace
 }  // namespace lyrivo
+
