@@ -293,10 +293,16 @@ void TAudioLibrary::RefreshDevices() {
       }
       for (unsigned i = 0; i < count; ++i) {
         RtAudio::DeviceInfo di;
-        try {
-          di = rt.getDeviceInfo(i);
-        } catch (const RtAudioError&) {
-          continue;
+        // Each JACK device is read through a client of its own, which the
+        // server may turn away for a moment too.
+        for (int attempt = 1;; ++attempt) {
+          try {
+            di = rt.getDeviceInfo(i);
+          } catch (const RtAudioError&) {
+            di.probed = false;
+          }
+          if (di.probed || api != RtAudio::UNIX_JACK || attempt == kJackTries) break;
+          PauseBeforeAskingJackAgain();
         }
         if (!di.probed || di.outputChannels < 2) continue;
         slots_.push_back({static_cast<int>(api), i,

@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <jack/jack.h>
 
 #include <chrono>
 #include <csignal>
@@ -22,6 +23,8 @@
 #include <iterator>
 #include <string>
 #include <thread>
+
+#include "playback/QuietLibraries.h"
 
 extern char** environ;
 
@@ -63,7 +66,11 @@ class PrivateJackServer {
     while (std::chrono::steady_clock::now() < deadline) {
       if (pid_ <= 0 && !SpawnServer()) return false;
       const char* wait[] = {"jack_wait", "-s", name_.c_str(), "-w", "-t", "2", nullptr};
-      if (Run(wait) == 0) return true;
+      if (Run(wait) == 0) {
+        if (TakesClient()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        continue;
+      }
       int status;
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
@@ -129,6 +136,18 @@ class PrivateJackServer {
       _exit(127);
     }
     pid_ = pid;
+    return true;
+  }
+
+  // jack_wait's client may still be leaving, and a server turns new clients
+  // away while it tells the others of one that went: a client of this
+  // process must open too. While the process holds a client of an ended
+  // server nothing opens, by design, and jack_wait's word stands.
+  static bool TakesClient() {
+    if (JackEndedClientHeld()) return true;
+    jack_client_t* client = jack_client_open("lyrivo-test-ready", JackNoStartServer, nullptr);
+    if (!client) return false;
+    jack_client_close(client);
     return true;
   }
 
