@@ -59,13 +59,6 @@ F Real(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-// Without a latency callback of its own, libjack walks a client's port list
-// on the client's own thread whenever the graph changes, while
-// jack_port_unregister erases from that list on the caller's: a port closed
-// just as another client went (RtMidi closing its port) crashed the program.
-// Our clients' ports add no latency of their own, so there is nothing to do.
-void NoLatencyOfItsOwn(jack_latency_callback_mode_t, void*) {}
-
 // From libjack's thread, which libjack may cancel at any point: no lock.
 void Ended(jack_status_t, const char*, void* record) {
   auto* client = static_cast<TClient*>(record);
@@ -85,8 +78,6 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
   using OnEnd = void (*)(jack_client_t*, JackInfoShutdownCallback, void*);
   static const auto real = Real<Open>("jack_client_open");
   static const auto onEnd = Real<OnEnd>("jack_on_info_shutdown");
-  using OnLatency = int (*)(jack_client_t*, JackLatencyCallback, void*);
-  static const auto onLatency = Real<OnLatency>("jack_set_latency_callback");
   const char* server = nullptr;
   if (options & JackServerName) {
     va_list more;
@@ -101,7 +92,6 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     return nullptr;
   }
   jack_client_t* client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
-  if (client && onLatency) onLatency(client, &NoLatencyOfItsOwn, nullptr);
   if (client && onEnd) {
     auto record = std::make_unique<TClient>();
     onEnd(client, &Ended, record.get());
