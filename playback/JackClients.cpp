@@ -1,5 +1,6 @@
 // Every JACK client of the process, RtMidi's, RtAudio's and our own, is
-// opened and closed through these stand-ins for libjack's functions.
+// opened and closed, and its ports let go, through these stand-ins for
+// libjack's functions.
 //
 // When a server ends, libjack deletes every client the process still has of
 // it as soon as the process opens its next client; a later call on one of
@@ -98,6 +99,23 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     clients.held[client] = std::move(record);
   }
   return client;
+}
+
+// libjack walks a client's port list on the client's own thread whenever the
+// graph changes, while unregistering a port erases from that list on the
+// caller's: RtMidi closing its port just as another client went crashed
+// inside libjack. The program closes a port only to close its client next,
+// and the client takes its ports along once its own thread has stopped, so
+// the port of a client opened here is left to the client's close.
+extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
+  {
+    TClients& clients = Clients();
+    std::scoped_lock lock(clients.mutex);
+    if (clients.held.count(client)) return 0;
+  }
+  using Unregister = int (*)(jack_client_t*, jack_port_t*);
+  static const auto real = Real<Unregister>("jack_port_unregister");
+  return real ? real(client, port) : -1;
 }
 
 extern "C" int jack_client_close(jack_client_t* client) {
