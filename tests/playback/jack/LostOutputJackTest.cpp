@@ -127,16 +127,18 @@ struct CapturePort {
   Capture capture;
   std::unique_ptr<RtMidiIn> in;
   CapturePort() {
-    for (int attempt = 0; attempt < 10 && !in; ++attempt) {
-      if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      try {
-        auto made = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "lyrivo-vanishing");
-        made->setCallback(&Capture::OnMessage, &capture);
-        made->openVirtualPort("in");
-        in = std::move(made);
-      } catch (const RtMidiError&) {
-      }
-    }
+    WaitFor(
+        [&] {
+          try {
+            auto made = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "lyrivo-vanishing");
+            made->setCallback(&Capture::OnMessage, &capture);
+            made->openVirtualPort("in");
+            in = std::move(made);
+          } catch (const RtMidiError&) {
+          }
+          return in != nullptr;
+        },
+        std::chrono::seconds(2));
   }
 };
 
@@ -232,18 +234,20 @@ TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
   // A busy server may turn a client away for a moment.
   std::unique_ptr<RtMidiOut> out;
   jack_client_t* own = nullptr;
-  for (int attempt = 0; attempt < 10 && !(out && own); ++attempt) {
-    if (attempt) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    try {
-      if (!out) {
-        auto made = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "lyrivo-ended");
-        made->openVirtualPort("out");
-        out = std::move(made);
-      }
-    } catch (const RtMidiError&) {
-    }
-    if (!own) own = jack_client_open("lyrivo-ended-own", JackNoStartServer, nullptr);
-  }
+  WaitFor(
+      [&] {
+        try {
+          if (!out) {
+            auto made = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "lyrivo-ended");
+            made->openVirtualPort("out");
+            out = std::move(made);
+          }
+        } catch (const RtMidiError&) {
+        }
+        if (!own) own = jack_client_open("lyrivo-ended-own", JackNoStartServer, nullptr);
+        return out && own;
+      },
+      std::chrono::seconds(2));
   ASSERT_TRUE(out && own);
   std::atomic<int> told{0};
   jack_on_shutdown(own, [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &told);
@@ -275,4 +279,3 @@ TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
 
 }  // namespace
 }  // namespace lyrivo
-
