@@ -108,7 +108,7 @@ TEST(EndSignal, EndsThroughTheCloseWithoutQuestionsAndLeavesNoJackClient) {
     SCOPED_TRACE(c.name);
     test::TempDir home;
     const fs::path ini = home.Path() / "Documents" / "Lyrivo 3" / "Settings.ini";
-    test::PrivateJackServer jack("end-signal");
+    test::PrivateJackServer jack;
     // A server name of nobody's: the program must not reach the other tests' server.
     std::string server = "lyrivo-none-" + std::to_string(::getpid());
     if (c.jack) {

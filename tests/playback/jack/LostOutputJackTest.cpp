@@ -40,7 +40,7 @@ std::vector<std::string> Drain(TMessageQueue& q) {
 TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
   if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty())
     GTEST_SKIP() << "no General MIDI SoundFont installed";
-  test::PrivateJackServer server("lost");
+  test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
   TSongStore song;
   const std::int32_t length =
@@ -194,7 +194,7 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
 }
 
 TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
-  test::PrivateJackServer server("lost-midi");
+  test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
   TSongStore song;
   const std::int32_t length =
@@ -229,7 +229,7 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
 // owners hear of the end once and close theirs safely; then clients open
 // again.
 TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
-  test::PrivateJackServer server("ended");
+  test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
   // A busy server may turn a client away for a moment.
   std::unique_ptr<RtMidiOut> out;

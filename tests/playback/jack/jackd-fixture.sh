@@ -1,48 +1,66 @@
 #!/bin/sh
-# Starts or stops a private JACK server with the dummy driver for the tests.
-#   jackd-fixture.sh start NAME PIDFILE
+# Starts or stops the JACK server with the dummy driver that the tests share.
+# It runs under jackd-guard.sh, which stops it cleanly on the fixture's stop
+# and also when ctest ends without one (killed, interrupted).
+#   jackd-fixture.sh start NAME PIDFILE GUARD
 #   jackd-fixture.sh stop PIDFILE
 set -u
-# A server that ended stays a zombie of this shell until it is waited for.
+# A process that ended stays a zombie until it is waited for.
 running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat")" != Z ]; }
+# Stops the guard named in the PID file and waits until it has cleaned up.
+stop_guard() {
+  [ -f "$1" ] || return 0
+  guard=$(cat "$1")
+  kill -TERM "$guard" 2>/dev/null
+  i=0
+  while running "$guard" && [ $i -lt 900 ]; do
+    sleep 0.1
+    i=$((i + 1))
+  done
+  rm -f "$1" "$1.server"
+}
 case "$1" in
   start)
     name=$2
     pidfile=$3
-    # Leftovers of an interrupted run would hold the name.
-    if [ -f "$pidfile" ]; then kill "$(cat "$pidfile")" 2>/dev/null; rm -f "$pidfile"; fi
+    guard=$4
+    # The guard of an interrupted run would hold the name.
+    stop_guard "$pidfile"
     # No shared stdout: ctest would wait for the server to close it. A busy
     # machine is slow to start a server, and a jackd that ends at once (a
     # machine holds only so many servers) is started again until the time is up.
     deadline=$(($(date +%s) + 60))
     while :; do
-      jackd -n "$name" --no-realtime -S -d dummy -r 44100 -p 256 </dev/null >"$pidfile.log" 2>&1 &
+      : >"$pidfile.log"
+      # Watching ctest, this script's parent.
+      sh "$guard" "$name" "$pidfile.log" "$PPID" </dev/null >"$pidfile.server" 2>>"$pidfile.log" &
       echo $! >"$pidfile"
-      while running "$(cat "$pidfile")" && [ "$(date +%s)" -lt "$deadline" ]; do
+      # The guard's first line is the server's PID.
+      i=0
+      while [ ! -s "$pidfile.server" ] && [ $i -lt 100 ]; do
+        sleep 0.1
+        i=$((i + 1))
+      done
+      server=$(head -n 1 "$pidfile.server")
+      while [ -n "$server" ] && running "$server" && [ "$(date +%s)" -lt "$deadline" ]; do
         jack_wait -s "$name" -w -t 2 >/dev/null 2>&1 && exit 0
       done
       if [ "$(date +%s)" -ge "$deadline" ]; then
         echo "the JACK server $name did not take clients within 60 s; jackd said:"
         cat "$pidfile.log"
-        kill "$(cat "$pidfile")" 2>/dev/null
-        rm -f "$pidfile"
+        stop_guard "$pidfile"
         exit 1
       fi
+      stop_guard "$pidfile"
       sleep 0.5
     done
     ;;
   stop)
-    pidfile=$2
-    [ -f "$pidfile" ] || exit 0
-    pid=$(cat "$pidfile")
-    kill "$pid" 2>/dev/null
-    i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
-    kill -9 "$pid" 2>/dev/null
-    rm -f "$pidfile" "$pidfile.log"
+    stop_guard "$2"
+    rm -f "$2.log"
     ;;
   *)
-    echo "usage: $0 start NAME PIDFILE | stop PIDFILE" >&2
+    echo "usage: $0 start NAME PIDFILE GUARD | stop PIDFILE" >&2
     exit 2
     ;;
 esac

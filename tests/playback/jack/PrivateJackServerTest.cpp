@@ -1,0 +1,152 @@
+// A test that is killed while its private JACK server runs must not keep one
+// of the machine's few JACK server slots: the servers of ten killed test
+// programs all end cleanly, and servers start as before.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PrivateJackServer.h"
+#include "support/WaitFor.h"
+
+extern char** environ;
+
+namespace lyrivo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::WaitFor;
+
+constexpr const char* kReadyFile = "LYRIVO_JACK_CHILD_READY";
+
+bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
+
+// The slots of JACK's server registry held by a process that no longer
+// exists, as "pid name". The layout is that of jack2's shm.h: a header of
+// magic, protocol, type, size, header length and entry length, then eight
+// entries of a PID and a name. Empty when the registry is not there.
+std::set<std::string> SlotsOfDeadServers() {
+  std::set<std::string> dead;
+  std::ifstream in("/dev/shm/jack-shm-registry", std::ios::binary);
+  std::vector<char> bytes(4096);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() < 24) return dead;
+  std::uint32_t magic = 0;
+  std::int32_t headerLength = 0;
+  std::memcpy(&magic, bytes.data(), 4);
+  std::memcpy(&headerLength, bytes.data() + 16, 4);
+  const std::int32_t stride = (headerLength - 24) / 8;
+  EXPECT_EQ(magic, 0x4a41434bu) << "not a JACK registry";
+  if (magic != 0x4a41434bu || stride < 8 || headerLength > in.gcount()) return dead;
+  for (int i = 0; i < 8; ++i) {
+    const char* entry = bytes.data() + 24 + i * stride;
+    std::int32_t pid = 0;
+    std::memcpy(&pid, entry, 4);
+    if (pid != 0 && !Alive(pid)) dead.insert(std::to_string(pid) + " " + std::string(entry + 4, strnlen(entry + 4, static_cast<std::size_t>(stride - 4))));
+  }
+  return dead;
+}
+
+// What kill_tree of a test runner reaches: the process and, first, every
+// process whose parent it is, and theirs.
+void KillWithChildren(pid_t pid) {
+  if (DIR* proc = opendir("/proc")) {
+    while (dirent* e = readdir(proc)) {
+      const pid_t child = std::atoi(e->d_name);
+      std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+      std::string ignored, state;
+      pid_t parent = 0;
+      if (child > 0 && (stat >> ignored >> ignored >> state >> parent) && parent == pid) KillWithChildren(child);
+    }
+    closedir(proc);
+  }
+  kill(pid, SIGKILL);
+}
+
+// Started by the test below, in a program of its own: holds a private server
+// until it is killed.
+TEST(PrivateJackServerChild, DISABLED_HoldsItsServerUntilKilled) {
+  const char* ready = std::getenv(kReadyFile);
+  if (!ready) GTEST_SKIP() << "run by PrivateJackServer.KilledTestsLeaveNoServerBehind";
+  test::PrivateJackServer server;
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  std::ofstream(ready) << server.Name() << '\n';
+  std::this_thread::sleep_for(std::chrono::minutes(2));
+}
+
+TEST(PrivateJackServer, KilledTestsLeaveNoServerBehind) {
+  const std::set<std::string> deadBefore = SlotsOfDeadServers();
+  struct Case {
+    const char* name;
+    bool children;  // a test runner's timeout kills the test's children too
+  };
+  for (const Case& c : {Case{"the test alone", false}, Case{"the test and its children", true}}) {
+    SCOPED_TRACE(c.name);
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(round);
+      const fs::path ready = fs::temp_directory_path() / ("lyrivo-child-" + std::to_string(getpid()) + ".ready");
+      fs::remove(ready);
+      const std::string variable = std::string(kReadyFile) + "=" + ready.string();
+      std::vector<char*> env;
+      for (char** e = environ; *e; ++e) env.push_back(*e);
+      env.push_back(const_cast<char*>(variable.c_str()));
+      env.push_back(nullptr);
+      const char* args[] = {"/proc/self/exe", "--gtest_filter=PrivateJackServerChild.*",
+                            "--gtest_also_run_disabled_tests", nullptr};
+      posix_spawn_file_actions_t quiet;
+      posix_spawn_file_actions_init(&quiet);
+      posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+      pid_t child = -1;
+      ASSERT_EQ(posix_spawn(&child, args[0], &quiet, nullptr, const_cast<char**>(args), env.data()), 0);
+      posix_spawn_file_actions_destroy(&quiet);
+
+      std::string name;
+      const bool started = WaitFor(
+          [&] {
+            std::ifstream in(ready);
+            return static_cast<bool>(std::getline(in, name)) && !name.empty();
+          },
+          std::chrono::seconds(test::PrivateJackServer::kStartSeconds + 10));
+      if (c.children)
+        KillWithChildren(child);
+      else
+        kill(child, SIGKILL);
+      int status = 0;
+      waitpid(child, &status, 0);
+      fs::remove(ready);
+      ASSERT_TRUE(started) << "the child's server did not start";
+
+      // The server and its guard go (the name comes free), and with them
+      // everything the server had in /dev/shm.
+      int lock = -1;
+      EXPECT_TRUE(WaitFor([&] { return (lock = test::PrivateJackServer::LockName(name)) >= 0; },
+                          std::chrono::seconds(90)))
+          << name;
+      if (lock >= 0) close(lock);
+      const std::string mark = "_" + name + "_";
+      for (const auto& e : fs::directory_iterator("/dev/shm"))
+        EXPECT_EQ(e.path().filename().string().find(mark), std::string::npos) << e.path();
+    }
+  }
+  // Slots left by others before may have been taken back meanwhile.
+  for (const std::string& slot : SlotsOfDeadServers()) EXPECT_EQ(deadBefore.count(slot), 1u) << slot;
+  test::PrivateJackServer after;
+  EXPECT_TRUE(after.Start()) << after.Failure();
+}
+
+}  // namespace
+}  // namespace lyrivo
