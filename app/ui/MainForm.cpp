@@ -1412,11 +1412,7 @@ bool TMainForm::ChordImportOpen() const { return importChords_->isVisible(); }
 
 void TMainForm::ClearChordImport() { importChords_->ForgetSong(); }
 
-void TMainForm::TransposeClosed() {
-  // A song that ended by itself left the transport's last report at Play.
-  if (!Playing()) commands_.TransportPlaying = false;
-  UpdateCommands();
-}
+void TMainForm::TransposeClosed() { UpdateCommands(); }
 
 // ---------------------------------------------------------------- transport, instrument host, settings
 
