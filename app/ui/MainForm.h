@@ -294,6 +294,8 @@ class TMainForm final : public QMainWindow,
   // Before an open editor closes with the song: text the user typed there is
   // dropped only when the user says so. False: keep everything.
   bool MayDropTypedText();
+  // The editors whose typed text the user has just given up, as by Cancel.
+  void CloseTypedEditors();
   // Before the song is replaced or the program quits: unsaved changes are
   // saved, dropped or kept as the user answers. False: keep everything.
   bool MayDropSong();
