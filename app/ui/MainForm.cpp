@@ -850,9 +850,16 @@ void TMainForm::StopBeforeOpening() {
 
 bool TMainForm::MayDropTypedText() {
   const bool typed = (textEditForm_ != nullptr && textEditForm_->TextTyped()) ||
-                     (xfChordsForm_ != nullptr && xfChordsForm_->TextTyped());
+                     (xfChordsForm_ != nullptr && xfChordsForm_->TextTyped()) ||
+                     (xfInfoForm_ != nullptr && xfInfoForm_->TextTyped());
   return !typed || messages_->YesNo(this, Text("Discard the text typed in the editor?",
                                                "Den im Editor eingegebenen Text verwerfen?"));
+}
+
+void TMainForm::CloseTypedEditors() {
+  if (textEditForm_ != nullptr && textEditForm_->TextTyped()) textEditForm_->Btn_CancelClick();
+  if (xfChordsForm_ != nullptr && xfChordsForm_->TextTyped()) xfChordsForm_->CloseForNewSong();
+  if (xfInfoForm_ != nullptr && xfInfoForm_->TextTyped()) xfInfoForm_->CloseAsCancel();
 }
 
 bool TMainForm::MayDropSong() {
@@ -1041,6 +1048,9 @@ void TMainForm::MMF_MultiClick() {
   if (MultiFileForm() != nullptr) return;
   // The batch window frees the song when it runs or closes.
   if (!MayDropTypedText() || !MayDropSong()) return;
+  // Text given up closes now, not behind the batch window once that frees
+  // the song.
+  CloseTypedEditors();
   auto* form = new TMultiFileForm(*this, this);
   multiFileForm_ = form;
   form->show();
@@ -1412,11 +1422,7 @@ bool TMainForm::ChordImportOpen() const { return importChords_->isVisible(); }
 
 void TMainForm::ClearChordImport() { importChords_->ForgetSong(); }
 
-void TMainForm::TransposeClosed() {
-  // A song that ended by itself left the transport's last report at Play.
-  if (!Playing()) commands_.TransportPlaying = false;
-  UpdateCommands();
-}
+void TMainForm::TransposeClosed() { UpdateCommands(); }
 
 // ---------------------------------------------------------------- transport, instrument host, settings
 

@@ -150,8 +150,8 @@ class TMainForm final : public QMainWindow,
   // the highlight.
   void RedrawLyrics();
 
-  // The menus follow the transport: it reports its Play (true) and its
-  // pause (false); a song that ends by itself reports nothing.
+  // The menus follow the transport: it reports its Play (true) and every
+  // rest after it (false).
   void SetTransportPlaying(bool playing);
   bool ShowXFChords() const { return commands_.ShowXFChords; }
   TXFInfoForm* XFInfoForm() const { return xfInfoForm_; }
@@ -250,8 +250,7 @@ class TMainForm final : public QMainWindow,
     TEditing Editing = TEditing::None;
     // Undo quantize has positions to go back to.
     bool QuantizeBaseline = false;
-    // From the transport's Play to its pause; a song that ends by itself
-    // leaves it set.
+    // From the transport's Play to its pause or the song's end.
     bool TransportPlaying = false;
     bool TempoWindowOpen = false;
     bool UpdateCheckWaiting = false;
@@ -295,6 +294,8 @@ class TMainForm final : public QMainWindow,
   // Before an open editor closes with the song: text the user typed there is
   // dropped only when the user says so. False: keep everything.
   bool MayDropTypedText();
+  // The editors whose typed text the user has just given up, as by Cancel.
+  void CloseTypedEditors();
   // Before the song is replaced or the program quits: unsaved changes are
   // saved, dropped or kept as the user answers. False: keep everything.
   bool MayDropSong();

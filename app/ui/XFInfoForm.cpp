@@ -98,9 +98,12 @@ void TXFInfoForm::Open(TSongStore& song) {
   E_Arranger->setText(QString::fromStdString(f.Arranger));
   E_Performer->setText(QString::fromStdString(f.Performer));
   E_Programmer->setText(QString::fromStdString(f.Programmer));
+  openedFields_ = Fields();
   tag_ = 1;
   show();
 }
+
+bool TXFInfoForm::TextTyped() const { return tag_ != 0 && Fields() != openedFields_; }
 
 void TXFInfoForm::E_SongNameChange() { madeSomeChanges_ = true; }
 

@@ -31,6 +31,9 @@ class TXFInfoForm final : public QDialog {
   int Tag() const { return tag_; }
   bool MadeSomeChanges() const { return madeSomeChanges_; }
   TXFInfoFields Fields() const;
+  // A field differs from what the window showed when it opened: closing it
+  // now would lose that work. MadeSomeChanges cannot tell, as it never clears.
+  bool TextTyped() const;
 
  public slots:
   void E_SongNameChange();
@@ -48,6 +51,7 @@ class TXFInfoForm final : public QDialog {
   std::function<std::string()> today_;
   std::function<void()> edited_;
   TSongStore* song_ = nullptr;
+  TXFInfoFields openedFields_;
   int tag_ = 0;
   bool madeSomeChanges_ = false;
   QLineEdit* E_SongName = nullptr;

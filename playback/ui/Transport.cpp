@@ -160,17 +160,24 @@ void TTransport::ShowLabelAt(std::int32_t ms) {
     L_SongPosition->setText(QString::fromStdString(PositionLabelText(*at)));
 }
 
+void TTransport::RestAfterThePlayer() {
+  if (Playing() || !DisplayTimer->isActive()) return;
+  if (player_.Position() < player_.SongLength.load()) {
+    // Before the song's end: its output went away. The window rests as after
+    // a pause.
+    ShowPaused();
+  } else {
+    // The song ended: finish that now, or the display timer would run on
+    // over the next song as if playing.
+    DisplayTimerTimer();
+  }
+}
+
 void TTransport::StopForSongChange() {
   if (Playing()) {
     Btn_StopClick();
-  } else if (DisplayTimer->isActive() && player_.Position() < player_.SongLength.load()) {
-    // The player came to rest by itself before the song's end (its output
-    // went away): the window rests as after a pause.
-    ShowPaused();
-  } else if (DisplayTimer->isActive()) {
-    // The song ended by itself and the display timer has not seen it yet:
-    // finish that now, or it would run on over the next song as if playing.
-    DisplayTimerTimer();
+  } else {
+    RestAfterThePlayer();
   }
   // A song-end or a running wind must not touch the next song either.
   player_.StopForSongChange();
@@ -193,6 +200,9 @@ void TTransport::Btn_PlayClick() {
 
 void TTransport::Btn_StopClick() {
   if (!Loaded()) return;
+  // Pressed before the display timer saw the player stop by itself: without
+  // this the lamps stay lit and the window's commands wait for a Play.
+  RestAfterThePlayer();
   AttachSlider();
   DisplayTimer->stop();
   if (Playing()) {
@@ -291,6 +301,7 @@ void TTransport::DisplayTimerTimer() {
     SetLamp(PlayLED, false);
     SetLamp(RecLED, false);
     SetPopupMenu(true);
+    host_.SetTransportPlaying(false);
     L_SongPosition->setText(QString::fromLatin1(kStartLabel));
     SetSlider(0);
   }

@@ -84,6 +84,9 @@ class TTransport final : public QObject {
   void SetLamp(QFrame* lamp, bool on);
   void SetPopupMenu(bool on);
   void ShowPaused();
+  // The player came to rest by itself (the song's end, a lost output) and
+  // the display timer has not seen it yet: the window follows now.
+  void RestAfterThePlayer();
   void WindButtonDown(std::int32_t direction);
   void WindButtonUp();
   void WindKey(std::int32_t direction, bool autoRepeat);

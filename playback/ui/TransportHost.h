@@ -44,7 +44,8 @@ class ITransportHost {
   // Writes tapped syllable times back after a recording.
   virtual void WriteBackTaps() = 0;
   virtual void ShowMessage(const std::string& text) = 0;
-  // Play (true) and the pause (false): the main window's commands follow.
+  // Play (true) and every rest after it, a pause or the song's end (false):
+  // the main window's commands follow.
   virtual void SetTransportPlaying(bool playing) = 0;
 
   // The transport's stop becomes the one stop before the song changes, its

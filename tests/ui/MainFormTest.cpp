@@ -924,12 +924,13 @@ class TypedEditorText : public UnsavedChanges, public ::testing::WithParamInterf
   struct Editor {
     const char* What;
     const char* Item;
-    std::function<QPlainTextEdit*(TMainForm&)> Memo;
+    // Where the user types: a memo or a line edit.
+    std::function<QWidget*(TMainForm&)> Field;
     std::function<bool(TMainForm&)> Open;
   };
   static std::vector<Editor> Editors() {
-    const auto lyrics = [](TMainForm& w) { return w.TextEditForm()->Memo; };
-    const auto chords = [](TMainForm& w) { return w.XFChordsForm()->Memo; };
+    const auto lyrics = [](TMainForm& w) -> QWidget* { return w.TextEditForm()->Memo; };
+    const auto chords = [](TMainForm& w) -> QWidget* { return w.XFChordsForm()->Memo; };
     return {
         {"the lyrics editor", "MMT_Edit", lyrics,
          [](TMainForm& w) { return w.TextEditForm()->Tag == emPlain && w.TextEditForm()->isVisible(); }},
@@ -938,7 +939,20 @@ class TypedEditorText : public UnsavedChanges, public ::testing::WithParamInterf
         {"the XF chords editor", "MMXFC_Edit", chords, [](TMainForm& w) { return w.XFChordsForm()->Tag() == 1; }},
         {"the XF chords editor with positions", "MMXFC_EditMTC", chords,
          [](TMainForm& w) { return w.XFChordsForm()->Tag() == 2; }},
+        {"the XF information header window", "MMXFC_XFInfoHeader", SongNameField,
+         [](TMainForm& w) { return w.XFInfoForm()->Tag() == 1 && w.XFInfoForm()->isVisible(); }},
     };
+  }
+  static QWidget* SongNameField(TMainForm& w) {
+    return w.XFInfoForm()->findChild<QLineEdit*>(QStringLiteral("E_SongName"));
+  }
+  static QString TextIn(QWidget* field) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) return memo->toPlainText();
+    return qobject_cast<QLineEdit*>(field)->text();
+  }
+  static void CaretToStart(QWidget* field) {
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(field)) return memo->moveCursor(QTextCursor::Start);
+    qobject_cast<QLineEdit*>(field)->home(false);
   }
   bool German() const { return std::string(GetParam()) == "de-DE"; }
   std::string Question() const {
@@ -958,11 +972,11 @@ class TypedEditorText : public UnsavedChanges, public ::testing::WithParamInterf
     ASSERT_TRUE(window->Song().MidiFileLoaded);
     Item(editor.Item)->trigger();
     ASSERT_TRUE(editor.Open(*window)) << editor.What;
-    QPlainTextEdit* memo = editor.Memo(*window);
-    memo->moveCursor(QTextCursor::Start);
-    const QString before = memo->toPlainText();
-    if (type) QTest::keyClicks(memo, "Am");
-    ASSERT_EQ(memo->toPlainText() != before, type);
+    QWidget* field = editor.Field(*window);
+    CaretToStart(field);
+    const QString before = TextIn(field);
+    if (type) QTest::keyClicks(field, "Am");
+    ASSERT_EQ(TextIn(field) != before, type);
     boxes = test::RecordingBoxes();
   }
 };
@@ -970,37 +984,40 @@ class TypedEditorText : public UnsavedChanges, public ::testing::WithParamInterf
 TEST_P(TypedEditorText, EveryWayThatClosesTheEditorAsksFirst) {
   struct Way {
     const char* What;
-    std::function<bool()> Leave;  // whether it went ahead
+    std::function<bool(const Editor&)> Leave;  // whether it went ahead
   };
   const Way ways[] = {
       {"the open dialog",
-       [this] {
+       [this](const Editor&) {
          dialogs.OpenAnswer = b;
          window->MMF_OpenFileClick();
          return window->Song().MidiFileName == b;
        }},
       {"the recent-file list",
-       [this] {
+       [this](const Editor&) {
          window->MMF_Midifile1Click(1);
          return window->Song().MidiFileName == b;
        }},
       {"a dropped file",
-       [this] {
+       [this](const Editor&) {
          Drop({b});
          QApplication::processEvents();  // the open is posted to the event loop
          return window->Song().MidiFileName == b;
        }},
       {"the batch window",
-       [this] {
+       [this](const Editor& editor) {
          window->MMF_MultiClick();
          TMultiFileForm* batch = window->MultiFileForm();
          if (batch == nullptr) return false;
+         // The text given up does not wait behind the batch window.
+         EXPECT_FALSE(editor.Open(*window));
+         EXPECT_FALSE(editor.Field(*window)->isVisible());
          batch->close();
          QApplication::processEvents();
          return !window->Song().MidiFileLoaded;
        }},
       {"quitting",
-       [this] {
+       [this](const Editor&) {
          bool accepted = false;
          SendClose(&accepted);
          return accepted;
@@ -1012,9 +1029,9 @@ TEST_P(TypedEditorText, EveryWayThatClosesTheEditorAsksFirst) {
         SCOPED_TRACE(std::string(editor.What) + ", " + way.What + (yes ? ", Yes" : ", No"));
         Make(GetParam());
         OpenEditor(editor, true);
-        const QString typed = editor.Memo(*window)->toPlainText();
+        const QString typed = TextIn(editor.Field(*window));
         boxes.Answer = yes;
-        const bool wentAhead = way.Leave();
+        const bool wentAhead = way.Leave(editor);
         EXPECT_EQ(wentAhead, yes);
         std::vector<std::string> asked{Question()};
         // Then as before: a song without changes asks only whether to quit.
@@ -1022,7 +1039,7 @@ TEST_P(TypedEditorText, EveryWayThatClosesTheEditorAsksFirst) {
         EXPECT_EQ(boxes.Asked, asked);
         if (!yes) {
           EXPECT_TRUE(editor.Open(*window));
-          EXPECT_EQ(editor.Memo(*window)->toPlainText(), typed);
+          EXPECT_EQ(TextIn(editor.Field(*window)), typed);
           EXPECT_EQ(window->Song().MidiFileName, a);
           EXPECT_EQ(window->MultiFileForm(), nullptr);
         } else if (std::string(way.What) != "quitting") {
@@ -1056,6 +1073,62 @@ TEST_P(TypedEditorText, UntouchedEditorsAskNothingAndChangedSongsAskBoth) {
   EXPECT_EQ(boxes.Asked,
             (std::vector<std::string>{Question(), German() ? "Änderungen an a.mid speichern?" : "Save changes to a.mid?"}));
   EXPECT_EQ(window->Song().MidiFileName, b);
+}
+
+// Yes to the text, then Cancel to the unsaved song: the batch window does
+// not open, and the editor keeps what was typed.
+TEST_P(TypedEditorText, TextStaysWhenTheSongDoes) {
+  for (const Editor& editor : Editors()) {
+    SCOPED_TRACE(editor.What);
+    Make(GetParam());
+    OpenEditor(editor, true);
+    const QString typed = TextIn(editor.Field(*window));
+    window->SongEdited();
+    boxes.Answer = true;
+    boxes.SaveAnswer = Answer::Cancel;
+    window->MMF_MultiClick();
+    EXPECT_EQ(boxes.Asked.size(), 2u);
+    EXPECT_EQ(window->MultiFileForm(), nullptr);
+    EXPECT_TRUE(editor.Open(*window));
+    EXPECT_EQ(TextIn(editor.Field(*window)), typed);
+  }
+}
+
+// The header window's MadeSomeChanges stays set once anything changed: only
+// a field that differs from what the window showed when it opened asks.
+TEST_P(TypedEditorText, HeaderWindowAsksOnlyWhenAFieldDiffersFromItsOpening) {
+  const Editor header = Editors().back();
+  ASSERT_STREQ(header.Item, "MMXFC_XFInfoHeader");
+  struct Case {
+    const char* What;
+    std::function<void()> Touch;
+  };
+  const Case cases[] = {
+      {"typed and taken back",
+       [this] {
+         QTest::keyClick(SongNameField(*window), Qt::Key_Backspace);
+         QTest::keyClick(SongNameField(*window), Qt::Key_Backspace);
+       }},
+      {"typed, given by OK and saved, opened again",
+       [this] {
+         window->XFInfoForm()->Btn_OKClick();
+         window->MMF_SaveClick();
+         Item("MMXFC_XFInfoHeader")->trigger();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Make(GetParam());
+    OpenEditor(header, true);
+    c.Touch();
+    ASSERT_TRUE(window->XFInfoForm()->MadeSomeChanges());
+    ASSERT_TRUE(header.Open(*window));
+    ASSERT_FALSE(window->SongModified());
+    window->OpenChosenFile(b);
+    EXPECT_TRUE(boxes.Asked.empty());
+    EXPECT_EQ(window->Song().MidiFileName, b);
+    EXPECT_FALSE(header.Open(*window));
+  }
 }
 
 // The question in a real box: Qt's own Yes and No in the window's language.

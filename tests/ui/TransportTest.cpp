@@ -18,10 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "app/ui/EditTempoForm.h"
 #include "app/ui/MainForm.h"
 #include "lyrics/ui/TextEditForm.h"
 #include "playback/PlayerFakes.h"
@@ -233,6 +235,48 @@ TEST_F(TransportTest, SongEndingByItselfReturnsEverythingToTheStart) {
   EXPECT_EQ(Label(), "1:01");
   EXPECT_EQ(transport->PosSlider->value(), 0);
   EXPECT_FALSE(Lit(transport->PlayLED));
+}
+
+// The player ends the song 100 ms after its length, between two display
+// ticks; whatever sees that first brings the window to rest as a pause does,
+// and the tempo command is offered again, for this song and the next.
+TEST_F(TransportTest, SongEndedByItselfOffersTheTempoCommandWhateverSeesItFirst) {
+  QAction* tempo = form->findChild<QAction*>("MME_Tempo");
+  const Qt::ContextMenuPolicy menu = form->DisplayMemo()->contextMenuPolicy();
+  struct Case {
+    const char* what;
+    std::function<void()> see;
+  } cases[] = {
+      {"the display timer's next tick", [this] { Run(30); }},
+      {"Stop", [this] { transport->Btn_Stop->click(); }},
+      {"the stop before another song", [this] { transport->StopForSongChange(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    transport->Btn_Play->click();
+    ASSERT_FALSE(tempo->isEnabled());
+    Run(kLength);
+    for (int i = 0; i < 101; ++i) {
+      clock.Advance(1);
+      player->PlayMidiData();
+    }
+    ASSERT_EQ(player->PlayerState(), stStopped);
+    ASSERT_TRUE(transport->DisplayTimer->isActive());
+    c.see();
+    EXPECT_FALSE(transport->DisplayTimer->isActive());
+    EXPECT_FALSE(Lit(transport->PlayLED));
+    EXPECT_EQ(player->Position(), 0);
+    EXPECT_EQ(form->DisplayMemo()->contextMenuPolicy(), menu);
+    EXPECT_TRUE(tempo->isEnabled());
+  }
+
+  const auto next = dir.Path() / "next.mid";
+  std::filesystem::copy_file(std::string(LYRIVO_SOURCE_DIR) + "/resources/demo.mid", next);
+  form->OpenChosenFile(next.string());
+  ASSERT_EQ(form->Song().MidiFileName, next.string());
+  EXPECT_TRUE(tempo->isEnabled());
+  tempo->trigger();
+  EXPECT_TRUE(form->EditTempoForm()->isVisible());
 }
 
 TEST_F(TransportTest, ReturnToTheStartHighlightsTheFirstSyllableAgain) {
