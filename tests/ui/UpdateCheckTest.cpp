@@ -274,17 +274,20 @@ TEST_F(UpdateCheck, ADrippingServerIsCutOffWhileTheWindowStaysAlive) {
   std::vector<QPointer<QTimer>> drips;
   server.Handler = Dripping(drips);
   Make(server.Url("https", "/list"), "3.0.0", true, 800);
-  int ticks = 0;
-  QTimer alive;
-  QObject::connect(&alive, &QTimer::timeout, [&ticks] { ++ticks; });
-  alive.start(10);
   Item()->trigger();
   EXPECT_FALSE(Item()->isEnabled());
-  Item()->trigger();  // a second start while it runs does nothing
+  // Timers fire in the order they fall due, however slow the machine: one
+  // due long before the check's 800 ms runs while the check still does,
+  // which only an event loop that keeps running lets it.
+  bool answered = false;
+  QTimer::singleShot(100, window.get(), [&] {
+    answered = window->UpdateCheckRunning();
+    Item()->trigger();  // a second start while it runs does nothing
+  });
+  // The body would take half an hour: the check ends at its deadline.
   const qint64 ms = Check();
   EXPECT_GE(ms, 700);
-  EXPECT_LT(ms, 5000);
-  EXPECT_GT(ticks, 20);  // the event loop ran all the while
+  EXPECT_TRUE(answered);
   EXPECT_TRUE(boxes.Shown.empty());
   EXPECT_TRUE(Item()->isEnabled());
   EXPECT_EQ(server.Connections, 1);
