@@ -177,7 +177,10 @@ bool TMidiPlayer::EnsureOutput() {
     }
     return false;
   }
-  if (!outputLost_.load()) return true;
+  // A port can also go while nothing plays (its JACK server stopped and
+  // came back): found now, it is opened again like one lost while playing.
+  const bool lostAtRest = WithPlayerLock([this] { return MidiOutPort.Ready && MidiOutPort.Port->Lost(); });
+  if (!outputLost_.load() && !lostAtRest) return true;
   const std::string stored = MidiOutPort.Name;
   RebuildOutputList();
   OpenNamedMidiOutput(stored);

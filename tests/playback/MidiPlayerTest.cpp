@@ -353,6 +353,29 @@ TEST_F(MidiPlayerTest, ListingAgainClosesAPortLostWhileNothingPlayedAndPlayOpens
   EXPECT_FALSE(messages.TakeNext().has_value());
 }
 
+// A port that went while the player rested (its JACK server stopped and came
+// back) is found by Play and opened again: nothing goes into the dead one.
+TEST_F(MidiPlayerTest, PlayOpensAgainAPortLostWhileNothingPlayed) {
+  SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
+  Start(300);
+  player->Play();
+  RunTo(20);
+  player->Stop();
+  player->Stop();
+  const std::size_t sent = Sent().size();
+  const std::size_t opened = dest.opened.size();
+  dest.LoseOpenPorts();
+  player->Play();
+  EXPECT_EQ(player->PlayerState(), stPlaying);
+  EXPECT_EQ(dest.opened.size(), opened + 1);
+  EXPECT_FALSE(player->MidiOutPort.Port->Lost());
+  RunTo(20);
+  EXPECT_GT(Sent().size(), sent);
+  EXPECT_EQ(Notes().back(), (Message{0x90, 60, 100}));
+  EXPECT_FALSE(messages.TakeNext().has_value());
+  EXPECT_FALSE(player->OutputWasLost());
+}
+
 TEST_F(MidiPlayerTest, LossMessagesSpeakTheUsersLanguage) {
   song.Settings.CurrLanguage = "Deutsch";
   SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);

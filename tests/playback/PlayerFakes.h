@@ -46,7 +46,8 @@ struct SentLog {
 
 class RecordingConnection final : public IMidiConnection {
  public:
-  explicit RecordingConnection(std::shared_ptr<SentLog> log) : log_(std::move(log)) {}
+  explicit RecordingConnection(std::shared_ptr<SentLog> log, std::shared_ptr<bool> gone = std::make_shared<bool>(false))
+      : log_(std::move(log)), gone_(std::move(gone)) {}
   bool Send(const std::uint8_t* data, std::size_t size, int& code) override {
     if (log_->fail) {
       code = 7;
@@ -55,10 +56,11 @@ class RecordingConnection final : public IMidiConnection {
     log_->messages.emplace_back(data, data + size);
     return true;
   }
-  bool Lost() override { return log_->lost; }
+  bool Lost() override { return log_->lost || *gone_; }
 
  private:
   std::shared_ptr<SentLog> log_;
+  std::shared_ptr<bool> gone_;  // this connection's port went; a new one is fine
 };
 
 class FakeDestinations final : public IMidiDestinations {
@@ -72,8 +74,17 @@ class FakeDestinations final : public IMidiDestinations {
                                         const std::string&) override {
     if (index >= names.size()) return nullptr;
     opened.push_back(clientName);
-    return std::make_unique<RecordingConnection>(log);
+    gone.push_back(std::make_shared<bool>(false));
+    return std::make_unique<RecordingConnection>(log, gone.back());
   }
+  // The ports open now vanish (their server stopped and came back): the
+  // connections made so far report them lost, later ones do not.
+  void LoseOpenPorts() {
+    for (auto& g : gone) *g = true;
+  }
+
+ private:
+  std::vector<std::shared_ptr<bool>> gone;
 };
 
 class NullHostWindow final : public IVSTiHostWindow {

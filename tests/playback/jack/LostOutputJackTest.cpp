@@ -6,9 +6,17 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,7 +29,10 @@
 #include "PrivateJackServer.h"
 #include "playback/QuietLibraries.h"
 #include "playback/VSTiHost.h"
+#include "support/RunCommand.h"
 #include "support/WaitFor.h"
+
+extern char** environ;
 
 namespace lyrivo {
 namespace {
@@ -222,6 +233,93 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
 
   ASSERT_TRUE(server.Start()) << server.Failure();
   PlayReachesNewPort(player, messages, rested, port);
+}
+
+// A capturing port of another program (jack_midi_dump), as a user's
+// keyboard or monitor is: it takes no part in this process's JACK clients.
+// It ends with its server.
+class MidiDump {
+ public:
+  explicit MidiDump(const std::string& client)
+      : out_(std::filesystem::temp_directory_path() / ("lyrivo-dump-" + std::to_string(getpid()) + ".txt")) {
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+    // One line per event, written as it comes.
+    const char* args[] = {"stdbuf", "-oL", "jack_midi_dump", client.c_str(), nullptr};
+    if (posix_spawnp(&pid_, args[0], &files, nullptr, const_cast<char**>(args), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~MidiDump() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove(out_, ignored);
+  }
+  bool Started() const { return pid_ > 0; }
+  std::size_t Events() const {
+    std::ifstream in(out_);
+    return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+  }
+
+ private:
+  std::filesystem::path out_;
+  pid_t pid_ = -1;
+};
+
+// A port lost while nothing plays (its server stopped and came back, the
+// program of the port started again) is opened again by the next Play: the
+// song reaches the new port and nothing is said.
+TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
+  test::PrivateJackServer server;
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  TSongStore song;
+  const std::int32_t length =
+      test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
+  auto dump = std::make_unique<MidiDump>("lyrivo-dump");
+  ASSERT_TRUE(dump->Started());
+  TSteadyStopWatch clock;
+  TRtMidiDestinations system;
+  TMessageQueue messages;
+  TMidiPlayer player(song, clock, system, messages);
+  player.SetSongLength(length);
+  std::atomic<int> rested{0};
+  player.SetOutputLostNotifier([&] { ++rested; });
+  std::int32_t index = -1;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        player.RebuildOutputList();
+        return (index = FindMidiOutput(player.OutputList(), "lyrivo-dump:input")) >= 0;
+      },
+      std::chrono::seconds(10)))
+      << "the capturing port is not listed";
+  ASSERT_TRUE(player.OpenMidiOutput(index));
+  player.Play();
+  ASSERT_TRUE(WaitFor([&] { return dump->Events() > 10; }, std::chrono::seconds(20)));
+  player.Stop();
+  player.Stop();
+
+  // The user restarts the server and the port's program while the player rests.
+  server.Stop();
+  dump.reset();
+  ASSERT_TRUE(WaitFor([] { return JackEndedClientHeld(); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  dump = std::make_unique<MidiDump>("lyrivo-dump");
+  ASSERT_TRUE(dump->Started());
+  ASSERT_TRUE(WaitFor([&] { return test::RunCommand("jack_lsp 2>/dev/null").find("lyrivo-dump:input") != std::string::npos; },
+                      std::chrono::seconds(10)));
+
+  player.Play();
+  ASSERT_EQ(player.PlayerState(), stPlaying);
+  EXPECT_TRUE(WaitFor([&] { return dump->Events() > 10; }, std::chrono::seconds(20)));
+  player.Stop();
+  player.StopPlayerThread();
+  EXPECT_TRUE(Drain(messages).empty());
+  EXPECT_EQ(rested.load(), 0);
 }
 
 // libjack deletes the clients of an ended server at the process's next open,
