@@ -10,10 +10,10 @@ running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat")" != Z 
 # Stops the guard named in the PID file and waits until it has cleaned up.
 stop_guard() {
   [ -f "$1" ] || return 0
-  guard=$(cat "$1")
-  kill -TERM "$guard" 2>/dev/null
+  old=$(cat "$1")
+  kill -TERM "$old" 2>/dev/null
   i=0
-  while running "$guard" && [ $i -lt 900 ]; do
+  while running "$old" && [ $i -lt 900 ]; do
     sleep 0.1
     i=$((i + 1))
   done
