@@ -1,19 +1,27 @@
 // Every JACK client of the process, RtMidi's, RtAudio's and our own, is
-// opened and closed, and its ports let go, through these stand-ins for
-// libjack's functions.
+// opened, used and closed through these stand-ins for libjack's functions.
 //
-// When a server ends, libjack deletes every client the process still has of
-// it as soon as the process opens its next client; a later call on one of
-// them (RtMidi unregistering its port, closing it) used freed memory and
-// crashed the program. So each client hears of its server's end, and while a
-// client whose server ended is still held by its owner no new client opens:
-// the open fails as it does without a server. Once the owners have closed
-// theirs, clients open again.
+// When a server ends, libjack deletes every client the process still has as
+// soon as the process opens its next client (it marks the server gone, then
+// tells each client's owner); a later call on one of them (RtMidi
+// unregistering its port, closing it) used freed memory and crashed the
+// program. So each client hears of its server's end, and while a client
+// whose server ended is still held by its owner no new client opens: the
+// open fails as it does without a server.
+//
+// That alone leaves a gap: libjack marks the server gone before it tells
+// the first owner, so an open in between still deletes the clients. Such a
+// deletion is seen (libjack reports it through the error printer, which is
+// always ours), and every client libjack deleted is then only forgotten:
+// calls on it do nothing and fail, its close frees nothing, and nothing
+// opens until its owner has closed it. The calls on a client hold the same
+// lock as every open, so none is inside libjack while one is deleted.
 #include <dlfcn.h>
 #include <jack/jack.h>
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,7 +32,8 @@
 namespace {
 
 struct TClient {
-  std::atomic<bool> ended{false};
+  std::atomic<bool> ended{false};  // its server ended
+  bool deleted = false;            // libjack deleted it; under the clients' lock
   std::atomic<bool> told{false};
   std::atomic<void*> arg{nullptr};
   std::atomic<JackShutdownCallback> onShutdown{nullptr};
@@ -37,14 +46,15 @@ struct TClient {
 };
 
 struct TClients {
-  // Held around every open and close: a client's record goes only once
-  // libjack has let it go, before its address can come back for another.
+  // Held around every open and close and every call on a client: a client's
+  // record goes only once libjack has let it go, before its address can
+  // come back for another.
   std::recursive_mutex mutex;
   std::unordered_map<jack_client_t*, std::unique_ptr<TClient>> held;
 
-  bool AnyEnded() const {
+  bool AnyGone() const {
     for (const auto& [client, record] : held)
-      if (record->ended.load()) return true;
+      if (record->ended.load() || record->deleted) return true;
     return false;
   }
 };
@@ -72,13 +82,56 @@ bool FromRtAudio(void* function) {
   return dladdr(function, &from) && from.dli_fname && std::strstr(from.dli_fname, "librtaudio");
 }
 
+// --- libjack's error printer ---------------------------------------------
+
+using TPrinter = void (*)(const char*);
+// What the program last asked for; none: libjack's own way, to stderr.
+std::atomic<TPrinter> wantedPrinter{nullptr};
+// libjack said it is deleting the clients of an ended server.
+std::atomic<bool> deletionSeen{false};
+
+void PrintError(const char* text) {
+  // libjack's words when an open finds clients of an ended server.
+  if (std::strstr(text, "clients are still allocated")) deletionSeen.store(true);
+  if (const TPrinter printer = wantedPrinter.load()) {
+    printer(text);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+    std::fflush(stderr);
+  }
+}
+
+void InstallPrinter() {
+  using Set = void (*)(TPrinter);
+  static const auto real = Real<Set>("jack_set_error_function");
+  if (real) real(&PrintError);
+}
+
+// Runs `call` on a client under the clients' lock; `gone` when libjack
+// deleted the client.
+template <class Call, class Result>
+Result OnClient(jack_client_t* client, Result gone, Call&& call) {
+  TClients& clients = Clients();
+  std::scoped_lock lock(clients.mutex);
+  const auto it = clients.held.find(client);
+  if (it != clients.held.end() && it->second->deleted) return gone;
+  return call();
+}
+
 }  // namespace
+
+extern "C" void jack_set_error_function(void (*printer)(const char*)) {
+  wantedPrinter.store(printer);
+  InstallPrinter();
+}
 
 extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...) {
   using Open = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
   using OnEnd = void (*)(jack_client_t*, JackInfoShutdownCallback, void*);
+  using Close = int (*)(jack_client_t*);
   static const auto real = Real<Open>("jack_client_open");
   static const auto onEnd = Real<OnEnd>("jack_on_info_shutdown");
+  static const auto close = Real<Close>("jack_client_close");
   const char* server = nullptr;
   if (options & JackServerName) {
     va_list more;
@@ -88,17 +141,39 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
   }
   TClients& clients = Clients();
   std::scoped_lock lock(clients.mutex);
-  if (!real || clients.AnyEnded()) {
+  if (!real || clients.AnyGone()) {
     if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
     return nullptr;
   }
+  InstallPrinter();
+  deletionSeen.store(false);
   jack_client_t* client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
+  if (deletionSeen.exchange(false)) {
+    // Every client held here is gone inside libjack. The new one goes too,
+    // so that its address, which may be one of theirs, stays no owner's.
+    for (auto& [gone, record] : clients.held) record->deleted = true;
+    if (client && close) close(client);
+    if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
+    return nullptr;
+  }
   if (client && onEnd) {
     auto record = std::make_unique<TClient>();
     onEnd(client, &Ended, record.get());
     clients.held[client] = std::move(record);
   }
   return client;
+}
+
+extern "C" int jack_client_close(jack_client_t* client) {
+  using Close = int (*)(jack_client_t*);
+  static const auto real = Real<Close>("jack_client_close");
+  TClients& clients = Clients();
+  std::scoped_lock lock(clients.mutex);
+  const auto it = clients.held.find(client);
+  const bool deleted = it != clients.held.end() && it->second->deleted;
+  const int result = deleted ? 0 : real ? real(client) : -1;
+  clients.held.erase(client);
+  return result;
 }
 
 // libjack walks a client's port list on the client's own thread whenever the
@@ -116,16 +191,6 @@ extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
   using Unregister = int (*)(jack_client_t*, jack_port_t*);
   static const auto real = Real<Unregister>("jack_port_unregister");
   return real ? real(client, port) : -1;
-}
-
-extern "C" int jack_client_close(jack_client_t* client) {
-  using Close = int (*)(jack_client_t*);
-  static const auto real = Real<Close>("jack_client_close");
-  TClients& clients = Clients();
-  std::scoped_lock lock(clients.mutex);
-  const int result = real ? real(client) : -1;
-  clients.held.erase(client);
-  return result;
 }
 
 // The owner's notice of the end comes from the record, which libjack tells
@@ -158,12 +223,50 @@ extern "C" void jack_on_shutdown(jack_client_t* client, JackShutdownCallback cal
   if (real) real(client, callback, arg);
 }
 
+// The other calls on a client that the process makes from its own threads
+// (libjack's own threads call none of them): under the lock, and failing
+// without libjack once libjack deleted the client.
+#define LYRIVO_ON_CLIENT(Result, name, gone, params, args)                   \
+  extern "C" Result name params {                                            \
+    using Real_t = Result(*) params;                                         \
+    static const auto real = Real<Real_t>(#name);                            \
+    return OnClient(client, static_cast<Result>(gone), [&]() -> Result {     \
+      return real ? real args : static_cast<Result>(gone);                   \
+    });                                                                      \
+  }
+
+LYRIVO_ON_CLIENT(int, jack_activate, -1, (jack_client_t * client), (client))
+LYRIVO_ON_CLIENT(int, jack_deactivate, 0, (jack_client_t * client), (client))
+LYRIVO_ON_CLIENT(int, jack_connect, -1, (jack_client_t * client, const char* from, const char* to),
+                 (client, from, to))
+LYRIVO_ON_CLIENT(int, jack_disconnect, -1, (jack_client_t * client, const char* from, const char* to),
+                 (client, from, to))
+LYRIVO_ON_CLIENT(const char**, jack_get_ports, nullptr,
+                 (jack_client_t * client, const char* names, const char* types, unsigned long flags),
+                 (client, names, types, flags))
+LYRIVO_ON_CLIENT(jack_port_t*, jack_port_register, nullptr,
+                 (jack_client_t * client, const char* name, const char* type, unsigned long flags,
+                  unsigned long size),
+                 (client, name, type, flags, size))
+LYRIVO_ON_CLIENT(jack_port_t*, jack_port_by_name, nullptr, (jack_client_t * client, const char* name),
+                 (client, name))
+LYRIVO_ON_CLIENT(int, jack_port_rename, -1, (jack_client_t * client, jack_port_t* port, const char* name),
+                 (client, port, name))
+LYRIVO_ON_CLIENT(int, jack_set_process_callback, -1,
+                 (jack_client_t * client, JackProcessCallback callback, void* arg), (client, callback, arg))
+LYRIVO_ON_CLIENT(int, jack_set_xrun_callback, -1, (jack_client_t * client, JackXRunCallback callback, void* arg),
+                 (client, callback, arg))
+LYRIVO_ON_CLIENT(jack_nframes_t, jack_get_buffer_size, 0, (jack_client_t * client), (client))
+LYRIVO_ON_CLIENT(jack_nframes_t, jack_get_sample_rate, 0, (jack_client_t * client), (client))
+
+#undef LYRIVO_ON_CLIENT
+
 namespace lyrivo {
 
 bool JackEndedClientHeld() {
   TClients& clients = Clients();
   std::scoped_lock lock(clients.mutex);
-  return clients.AnyEnded();
+  return clients.AnyGone();
 }
 
 }  // namespace lyrivo

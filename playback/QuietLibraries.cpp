@@ -1,6 +1,7 @@
 #include "playback/QuietLibraries.h"
 
 #include <dlfcn.h>
+#include <jack/jack.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +57,9 @@ int depth = 0;
 // A null handler puts ALSA's own printer back.
 void Install(bool quiet) {
   if (auto alsa = Find<SetAlsaHandler>("snd_lib_error_set_handler")) alsa(quiet ? &QuietAlsa : nullptr);
-  if (auto jack = Find<SetJackHandler>("jack_set_error_function")) jack(quiet ? &QuietJack : &JackError);
+  // Through the process's own stand-in, which keeps libjack's printer its
+  // own and passes the words on (and does nothing without libjack).
+  jack_set_error_function(quiet ? &QuietJack : &JackError);
   if (auto jack = Find<SetJackHandler>("jack_set_info_function")) jack(quiet ? &QuietJack : &JackInfo);
 }
 

@@ -375,5 +375,43 @@ TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
   jack_client_close(next);
 }
 
+// libjack marks a server gone before it tells the owners of its clients,
+// and an open in between deletes every client the process holds. A client
+// whose end notice is the test's own, not the process's, holds that moment
+// open: the open that deletes it fails, the client is only forgotten, its
+// owner's calls fail without libjack, and its close is safe.
+TEST(LostOutputJack, ClientsThatLibjackDeletesAreOnlyForgotten) {
+  test::PrivateJackServer server;
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  jack_client_t* untold = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (untold = jack_client_open("lyrivo-untold", JackNoStartServer, nullptr)) != nullptr; },
+                      std::chrono::seconds(2)));
+  ASSERT_NE(jack_port_register(untold, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);
+  std::atomic<bool> ended{false};
+  jack_on_info_shutdown(
+      untold, [](jack_status_t, const char*, void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+      &ended);
+
+  server.Stop();
+  ASSERT_TRUE(WaitFor([&] { return ended.load(); }, std::chrono::seconds(10)));
+  EXPECT_FALSE(JackEndedClientHeld());
+  jack_status_t status{};
+  EXPECT_EQ(jack_client_open("lyrivo-next", JackNoStartServer, &status), nullptr);
+  EXPECT_TRUE(status & JackServerFailed);
+  EXPECT_TRUE(JackEndedClientHeld());
+  EXPECT_EQ(jack_port_by_name(untold, "lyrivo-untold:in"), nullptr);
+  EXPECT_EQ(jack_activate(untold), -1);
+
+  // Back, but nothing opens until the forgotten client is closed.
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  EXPECT_EQ(jack_client_open("lyrivo-next", JackNoStartServer, nullptr), nullptr);
+  EXPECT_EQ(jack_client_close(untold), 0);
+  EXPECT_FALSE(JackEndedClientHeld());
+  jack_client_t* next = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (next = jack_client_open("lyrivo-next", JackNoStartServer, nullptr)) != nullptr; },
+                      std::chrono::seconds(10)));
+  jack_client_close(next);
+}
+
 }  // namespace
 }  // namespace lyrivo
