@@ -23,7 +23,10 @@
 namespace lyrivo {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 2000) { return QTest::qWaitFor(done, ms); }
+// The limit only bounds a failing test: setting the instrument up (the
+// SoundFont is read then) and opening the song took over 1.5 s, six times
+// the usual, with 64 such tests at once on eight busy cores.
+bool WaitUntil(const std::function<bool()>& done, int ms = 30000) { return QTest::qWaitFor(done, ms); }
 
 const std::string kSong = std::string(LYRIVO_CORPUS_DIR) + "/pedrolcl-dmidiplayer/examples/mozart_diesirae.mid";
 
@@ -55,6 +58,13 @@ class VSTiFormTest : public ::testing::Test {
     form->AutoloadTimerTimer();
     return form->Song().MidiFileLoaded;
   }
+  // What the program said, for a failure's message.
+  std::string Said() {
+    std::string said;
+    for (const std::string& text : boxes.Shown) said += "\nshown: " + text;
+    while (auto text = queue.TakeNext()) said += "\nqueued: " + *text;
+    return said;
+  }
   std::int32_t StoredVolume() const {
     return TSettingsStore(form->IniFileName()).ReadIntegerFromIniFile(SettingsSection, "VolumeValue", -1);
   }
@@ -78,8 +88,8 @@ TEST_F(VSTiFormTest, WithTheInstrumentADroppedFileWaitsForTheSetupTimer) {
   EXPECT_FALSE(SongOpensOnDrop());
   EXPECT_TRUE(vsti->VolumeControls()->L_Volume()->isHidden());
 
-  ASSERT_TRUE(WaitUntil([&] { return form->Song().MidiFileLoaded; }));
-  EXPECT_TRUE(vsti->Host().VSTiLoaded());
+  ASSERT_TRUE(WaitUntil([&] { return form->Song().MidiFileLoaded; })) << Said();
+  EXPECT_TRUE(vsti->Host().VSTiLoaded()) << Said();
   EXPECT_TRUE(player->InstrumentActive());
   EXPECT_FALSE(vsti->VolumeControls()->L_Volume()->isHidden());
   EXPECT_TRUE(dest.opened.empty());
