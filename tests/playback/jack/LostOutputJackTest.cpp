@@ -48,6 +48,14 @@ std::vector<std::string> Drain(TMessageQueue& q) {
   return out;
 }
 
+// What the program said, for a failure's message (only a failing assertion
+// asks, so the queue is drained only then).
+std::string Said(TMessageQueue& q) {
+  std::string said = "\nthe program said:";
+  for (const std::string& text : Drain(q)) said += "\n  " + text;
+  return said;
+}
+
 TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
   if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty())
     GTEST_SKIP() << "no General MIDI SoundFont installed";
@@ -71,7 +79,7 @@ TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
     if (d.Driver == "Jack") host.AudioOutDeviceID = d.DeviceID;
   ASSERT_GE(host.AudioOutDeviceID, 1) << "the JACK server is not among the devices";
   host.SetupVSTi();
-  ASSERT_TRUE(player.InstrumentActive());
+  ASSERT_TRUE(player.InstrumentActive()) << Said(messages);
 
   {
     // The capture stops with the server, as the program's client does: one
@@ -82,7 +90,7 @@ TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
     ASSERT_TRUE(capture.Ok());
     ASSERT_GT(capture.ConnectFrom("Lyrivo 3:"), 0);
     player.Play();
-    EXPECT_TRUE(WaitFor([&] { return capture.Peak() > 0.01f; }, std::chrono::seconds(20)));
+    EXPECT_TRUE(WaitFor([&] { return capture.Peak() > 0.01f; }, std::chrono::seconds(20))) << Said(messages);
     server.Stop();
   }
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
@@ -105,11 +113,11 @@ TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
   // The server is back: Play sets the chain up again and it sounds.
   ASSERT_TRUE(server.Start()) << server.Failure();
   player.Play();
-  ASSERT_EQ(player.PlayerState(), stPlaying);
+  ASSERT_EQ(player.PlayerState(), stPlaying) << Said(messages);
   test::PeakCapture again("lyrivo-lost-capture");
   ASSERT_TRUE(again.Ok());
   ASSERT_GT(again.ConnectFrom("Lyrivo 3:"), 0);
-  EXPECT_TRUE(WaitFor([&] { return again.Peak() > 0.01f; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(WaitFor([&] { return again.Peak() > 0.01f; }, std::chrono::seconds(20))) << Said(messages);
   EXPECT_EQ(rested.load(), 1);
   player.Stop();
   host.FormDestroy();
