@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "CorpusSong.h"
+#include "ListedOutput.h"
 #include "playback/MidiPlayer.h"
 #include "support/WaitFor.h"
 
@@ -64,7 +65,7 @@ TEST(JackMidi, PlayerSendsEveryChannelEventOfACorpusSongInOrder) {
   TMessageQueue messages;
   TMidiPlayer player(song, clock, system, messages);
   player.SetSongLength(length);
-  const std::int32_t index = FindMidiOutput(player.OutputList(), "lyrivo-capture:in");
+  const std::int32_t index = test::ListedOutput(player, "lyrivo-capture:in");
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
 

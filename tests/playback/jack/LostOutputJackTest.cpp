@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "CorpusSong.h"
+#include "ListedOutput.h"
 #include "PeakCapture.h"
 #include "PlayerFakes.h"
 #include "PrivateJackServer.h"
@@ -198,7 +199,7 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
   player.SetSongLength(length);
   std::atomic<int> rested{0};
   player.SetOutputLostNotifier([&] { ++rested; });
-  const std::int32_t index = FindMidiOutput(player.OutputList(), "lyrivo-vanishing:in");
+  const std::int32_t index = test::ListedOutput(player, "lyrivo-vanishing:in");
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
 
@@ -227,7 +228,7 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   player.SetSongLength(length);
   std::atomic<int> rested{0};
   player.SetOutputLostNotifier([&] { ++rested; });
-  const std::int32_t index = FindMidiOutput(player.OutputList(), "lyrivo-vanishing:in");
+  const std::int32_t index = test::ListedOutput(player, "lyrivo-vanishing:in");
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
   player.Play();
@@ -297,14 +298,8 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   player.SetSongLength(length);
   std::atomic<int> rested{0};
   player.SetOutputLostNotifier([&] { ++rested; });
-  std::int32_t index = -1;
-  ASSERT_TRUE(WaitFor(
-      [&] {
-        player.RebuildOutputList();
-        return (index = FindMidiOutput(player.OutputList(), "lyrivo-dump:input")) >= 0;
-      },
-      std::chrono::seconds(10)))
-      << "the capturing port is not listed";
+  const std::int32_t index = test::ListedOutput(player, "lyrivo-dump:input");
+  ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
   player.Play();
   ASSERT_TRUE(WaitFor([&] { return dump->Events() > 10; }, std::chrono::seconds(20)));
