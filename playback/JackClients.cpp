@@ -16,15 +16,37 @@
 // calls on it do nothing and fail, its close frees nothing, and nothing
 // opens until its owner has closed it. The calls on a client hold the same
 // lock as every open, so none is inside libjack while one is deleted.
+//
+// libjack binds each client's notification socket at a path made of the
+// client's name alone, and the client's own thread removes it once the
+// server has connected, which may be after the open returned. Two clients
+// of one name opening at once, in this process or in another one on any
+// server, took each other's socket: one open failed, or a client came up
+// deaf to its server, never heard of its end, and in a synchronous server
+// stalled every cycle (no sound at all). So an open waits while a socket
+// of its name is listening, holds its name among this program's processes
+// meanwhile, and returns only once its own socket is gone.
 #include <dlfcn.h>
 #include <jack/jack.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "playback/QuietLibraries.h"
@@ -96,8 +118,12 @@ void PrintError(const char* text) {
   if (const TPrinter printer = wantedPrinter.load()) {
     printer(text);
   } else {
+    // libjack's threads may be cancelled at any point: not while printing.
+    int before = 0;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &before);
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
+    pthread_setcancelstate(before, nullptr);
   }
 }
 
@@ -106,6 +132,69 @@ void InstallPrinter() {
   static const auto real = Real<Set>("jack_set_error_function");
   if (real) real(&PrintError);
 }
+
+// --- clients' notification sockets ---------------------------------------
+
+// Opens take milliseconds; one that listens longer is stuck.
+constexpr auto kSocketWait = std::chrono::seconds(5);
+
+// Where libjack binds the notification socket of a client of this name.
+std::string SocketPath(const char* name) {
+  std::string file = name;
+  for (char& c : file)
+    if (c == '/' || c == '\\') c = '_';
+  if (std::getenv("JACK_PROMISCUOUS_SERVER")) return "/dev/shm/jack_" + file + "_0";
+  return "/dev/shm/jack_" + file + "_" + std::to_string(getuid()) + "_0";
+}
+
+// Someone listens at `path`: a socket left by a program that died is no
+// open under way.
+bool Listening(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return false;
+  std::ifstream sockets("/proc/net/unix");
+  const std::string tail = " " + path;
+  for (std::string line; std::getline(sockets, line);)
+    if (line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0) return true;
+  return false;
+}
+
+void WaitUntilNotListening(const std::string& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
+  while (Listening(path) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A client name held among this program's processes: an abstract socket,
+// let go with its holder whatever way that ends. Waited for a while only.
+class TNameHeld {
+ public:
+  explicit TNameHeld(const char* name) {
+    const std::string key = "lyrivo-jack-client-" + std::to_string(getuid()) + "-" + name;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::size_t length = std::min(key.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, key.data(), length);
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
+    const auto deadline = std::chrono::steady_clock::now() + kSocketWait;
+    for (;;) {
+      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&address), size) == 0) return;
+      close(fd_);
+      fd_ = -1;
+      if (std::chrono::steady_clock::now() >= deadline) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  ~TNameHeld() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TNameHeld(const TNameHeld&) = delete;
+  TNameHeld& operator=(const TNameHeld&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // Runs `call` on a client under the clients' lock; `gone` when libjack
 // deleted the client.
@@ -132,6 +221,8 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
   static const auto real = Real<Open>("jack_client_open");
   static const auto onEnd = Real<OnEnd>("jack_on_info_shutdown");
   static const auto close = Real<Close>("jack_client_close");
+  using NameOf = const char* (*)(jack_client_t*);
+  static const auto nameOf = Real<NameOf>("jack_get_client_name");
   const char* server = nullptr;
   if (options & JackServerName) {
     va_list more;
@@ -146,6 +237,8 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     return nullptr;
   }
   InstallPrinter();
+  const TNameHeld held(name);
+  WaitUntilNotListening(SocketPath(name));
   deletionSeen.store(false);
   jack_client_t* client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
   if (deletionSeen.exchange(false)) {
@@ -161,6 +254,8 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     onEnd(client, &Ended, record.get());
     clients.held[client] = std::move(record);
   }
+  // The server may have given it a name of its own ("name-01").
+  if (client && nameOf) WaitUntilNotListening(SocketPath(nameOf(client)));
   return client;
 }
 
