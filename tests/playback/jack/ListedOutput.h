@@ -1,7 +1,7 @@
-// The player's output list entry of a port that a test has just made: a busy
-// server turns the listing's clients away for a moment now and then (more
-// than the few tries the program makes), so the list is made again until the
-// port is in it.
+// The player's output list entry of a port that a test has just made: the
+// port of another program appears once that program is up, and a busy
+// server may turn the listing's client away for longer than the program's
+// few tries; the list is made again until the port is in it.
 #pragma once
 
 #include <chrono>

@@ -289,7 +289,11 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   TSongStore song;
   const std::int32_t length =
       test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
-  auto dump = std::make_unique<MidiDump>("lyrivo-dump");
+  // Another program's client name is no business of this process's
+  // stand-ins: one of its own, so that tests at once do not meet.
+  const std::string dumpName = "lyrivo-dump-" + std::to_string(getpid());
+  const std::string dumpPort = dumpName + ":input";
+  auto dump = std::make_unique<MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
   TSteadyStopWatch clock;
   TRtMidiDestinations system;
@@ -298,7 +302,7 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   player.SetSongLength(length);
   std::atomic<int> rested{0};
   player.SetOutputLostNotifier([&] { ++rested; });
-  const std::int32_t index = test::ListedOutput(player, "lyrivo-dump:input");
+  const std::int32_t index = test::ListedOutput(player, dumpPort);
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
   player.Play();
@@ -311,9 +315,9 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   dump.reset();
   ASSERT_TRUE(WaitFor([] { return JackEndedClientHeld(); }, std::chrono::seconds(10)));
   ASSERT_TRUE(server.Start()) << server.Failure();
-  dump = std::make_unique<MidiDump>("lyrivo-dump");
+  dump = std::make_unique<MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
-  ASSERT_TRUE(WaitFor([&] { return test::RunCommand("jack_lsp 2>/dev/null").find("lyrivo-dump:input") != std::string::npos; },
+  ASSERT_TRUE(WaitFor([&] { return test::RunCommand("jack_lsp 2>/dev/null").find(dumpPort) != std::string::npos; },
                       std::chrono::seconds(10)));
 
   player.Play();
