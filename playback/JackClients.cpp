@@ -230,32 +230,38 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     server = va_arg(more, const char*);
     va_end(more);
   }
-  TClients& clients = Clients();
-  std::scoped_lock lock(clients.mutex);
-  if (!real || clients.AnyGone()) {
-    if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
-    return nullptr;
-  }
-  InstallPrinter();
+  // Waited for outside the clients' lock, which the calls on clients take.
   const TNameHeld held(name);
   WaitUntilNotListening(SocketPath(name));
-  deletionSeen.store(false);
-  jack_client_t* client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
-  if (deletionSeen.exchange(false)) {
-    // Every client held here is gone inside libjack. The new one goes too,
-    // so that its address, which may be one of theirs, stays no owner's.
-    for (auto& [gone, record] : clients.held) record->deleted = true;
-    if (client && close) close(client);
-    if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
-    return nullptr;
+  std::string opened;
+  jack_client_t* client = nullptr;
+  {
+    TClients& clients = Clients();
+    std::scoped_lock lock(clients.mutex);
+    if (!real || clients.AnyGone()) {
+      if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
+      return nullptr;
+    }
+    InstallPrinter();
+    deletionSeen.store(false);
+    client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
+    if (deletionSeen.exchange(false)) {
+      // Every client held here is gone inside libjack. The new one goes too,
+      // so that its address, which may be one of theirs, stays no owner's.
+      for (auto& [gone, record] : clients.held) record->deleted = true;
+      if (client && close) close(client);
+      if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
+      return nullptr;
+    }
+    if (client && onEnd) {
+      auto record = std::make_unique<TClient>();
+      onEnd(client, &Ended, record.get());
+      clients.held[client] = std::move(record);
+    }
+    // The server may have given it a name of its own ("name-01").
+    if (client && nameOf) opened = nameOf(client);
   }
-  if (client && onEnd) {
-    auto record = std::make_unique<TClient>();
-    onEnd(client, &Ended, record.get());
-    clients.held[client] = std::move(record);
-  }
-  // The server may have given it a name of its own ("name-01").
-  if (client && nameOf) WaitUntilNotListening(SocketPath(nameOf(client)));
+  if (!opened.empty()) WaitUntilNotListening(SocketPath(opened.c_str()));
   return client;
 }
 
