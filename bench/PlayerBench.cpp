@@ -4,16 +4,12 @@
 // time, and the CPU time of the player thread while idle and while playing.
 #include <benchmark/benchmark.h>
 #include <rtmidi/RtMidi.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -23,57 +19,19 @@
 
 #include "playback/MidiPlayer.h"
 #include "tests/playback/jack/CorpusSong.h"
-
-extern char** environ;
+#include "tests/playback/jack/PrivateJackServer.h"
 
 namespace lyrivo {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// jackd started for this run and stopped by its PID at exit.
-class PrivateJackServer {
- public:
-  PrivateJackServer() {
-    name_ = "lyrivo-bench-" + std::to_string(getpid());
-    const char* args[] = {"jackd", "-n", name_.c_str(), "--no-realtime", "-S", "-d", "dummy",
-                          "-r", "44100", "-p", "256", nullptr};
-    posix_spawn_file_actions_t quiet;
-    posix_spawn_file_actions_init(&quiet);
-    posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, "jackd", &quiet, nullptr, const_cast<char**>(args), environ) != 0) pid_ = -1;
-    if (pid_ <= 0) {
-      posix_spawn_file_actions_destroy(&quiet);
-      return;
-    }
-    const char* wait[] = {"jack_wait", "-s", name_.c_str(), "-w", "-t", "10", nullptr};
-    pid_t waiter = -1;
-    int status = 1;
-    if (posix_spawnp(&waiter, "jack_wait", &quiet, nullptr, const_cast<char**>(wait), environ) == 0)
-      waitpid(waiter, &status, 0);
-    posix_spawn_file_actions_destroy(&quiet);
-    ready_ = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
-  }
-  ~PrivateJackServer() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status;
-    waitpid(pid_, &status, 0);
-  }
-  bool Ready() const { return ready_; }
-
- private:
-  std::string name_;
-  pid_t pid_ = -1;
-  bool ready_ = false;
-};
-
-PrivateJackServer& Jack() {
-  static PrivateJackServer server;
-  return server;
+// A private server for this run, under the tests' guard: stopped cleanly at
+// exit, or by the guard however the run ends.
+bool JackReady() {
+  static test::PrivateJackServer server;
+  static const bool started = server.Start();
+  return started;
 }
 
 // Remembers where on the steady clock the song clock started.
@@ -140,7 +98,7 @@ void BM_PlayerThreadIdleCpu(benchmark::State& state) {
 BENCHMARK(BM_PlayerThreadIdleCpu)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_JackEventLateness(benchmark::State& state) {
-  if (!Jack().Ready()) {
+  if (!JackReady()) {
     state.SkipWithError("no private JACK server (jackd, jack_wait)");
     return;
   }
