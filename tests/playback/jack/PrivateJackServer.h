@@ -94,7 +94,10 @@ class PrivateJackServer {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (guard_ < 0 && !SpawnGuard()) return false;
+      if (guard_ < 0 && !SpawnGuard()) {
+        failure_ = "the guard of the JACK server " + name_ + " (" + LYRIVO_JACK_GUARD + ") did not start";
+        return false;
+      }
       const char* wait[] = {"jack_wait", "-s", name_.c_str(), "-w", "-t", "2", nullptr};
       if (Run(wait) == 0) {
         if (TakesClient()) return true;
