@@ -110,6 +110,14 @@ class TransportTest : public ::testing::Test {
       if (i % 30 == 0 && transport->DisplayTimer->isActive()) transport->DisplayTimerTimer();
     }
   }
+  // At the song's length: the player ends the song (100 ms on) before the
+  // display timer's next tick sees it.
+  void EndInThePlayer() {
+    for (int i = 0; i < 101; ++i) {
+      clock.Advance(1);
+      player->PlayMidiData();
+    }
+  }
   std::string Label() const { return transport->L_SongPosition->text().toStdString(); }
   bool Lit(QFrame* lamp) const { return lamp->property("lit").toBool(); }
   void Key(QEvent::Type type, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
@@ -256,10 +264,7 @@ TEST_F(TransportTest, SongEndedByItselfOffersTheTempoCommandWhateverSeesItFirst)
     transport->Btn_Play->click();
     ASSERT_FALSE(tempo->isEnabled());
     Run(kLength);
-    for (int i = 0; i < 101; ++i) {
-      clock.Advance(1);
-      player->PlayMidiData();
-    }
+    EndInThePlayer();
     ASSERT_EQ(player->PlayerState(), stStopped);
     ASSERT_TRUE(transport->DisplayTimer->isActive());
     c.see();
@@ -509,11 +514,7 @@ TEST_F(TransportTest, StopForSongChangeLeavesAPause) {
 TEST_F(TransportTest, StopForSongChangeRightAfterTheSongEndedLeavesNothingRunning) {
   transport->Btn_Play->click();
   Run(kLength);
-  // The player ends the song before the display timer's next tick sees it.
-  for (int i = 0; i < 101; ++i) {
-    clock.Advance(1);
-    player->PlayMidiData();
-  }
+  EndInThePlayer();
   ASSERT_EQ(player->PlayerState(), stStopped);
   ASSERT_TRUE(transport->DisplayTimer->isActive());
   transport->StopForSongChange();

@@ -185,20 +185,35 @@ void PlayReachesNewPort(TMidiPlayer& player, TMessageQueue& messages, const std:
   EXPECT_TRUE(Drain(messages).empty());
 }
 
-TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
+// A song and the player on the system's MIDI ports, counting the times a
+// lost output brought it to rest.
+struct PortPlayer {
   TSongStore song;
   const std::int32_t length =
       test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
-  ASSERT_GT(length, 10000);
-  auto port = std::make_unique<CapturePort>();
-  ASSERT_TRUE(port->in) << "the capturing port did not open";
   TSteadyStopWatch clock;
   TRtMidiDestinations system;
   TMessageQueue messages;
-  TMidiPlayer player(song, clock, system, messages);
-  player.SetSongLength(length);
   std::atomic<int> rested{0};
-  player.SetOutputLostNotifier([&] { ++rested; });
+  std::unique_ptr<TMidiPlayer> player;
+
+  // Made once the test's ports are there: it lists the ports.
+  TMidiPlayer& MakePlayer() {
+    player = std::make_unique<TMidiPlayer>(song, clock, system, messages);
+    player->SetSongLength(length);
+    player->SetOutputLostNotifier([this] { ++rested; });
+    return *player;
+  }
+};
+
+TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
+  PortPlayer rig;
+  ASSERT_GT(rig.length, 10000);
+  auto port = std::make_unique<CapturePort>();
+  ASSERT_TRUE(port->in) << "the capturing port did not open";
+  TMidiPlayer& player = rig.MakePlayer();
+  TMessageQueue& messages = rig.messages;
+  std::atomic<int>& rested = rig.rested;
   const std::int32_t index = test::ListedOutput(player, "lyrivo-vanishing:in");
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
@@ -216,18 +231,12 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
 TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
-  TSongStore song;
-  const std::int32_t length =
-      test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
+  PortPlayer rig;
   auto port = std::make_unique<CapturePort>();
   ASSERT_TRUE(port->in) << "the capturing port did not open";
-  TSteadyStopWatch clock;
-  TRtMidiDestinations system;
-  TMessageQueue messages;
-  TMidiPlayer player(song, clock, system, messages);
-  player.SetSongLength(length);
-  std::atomic<int> rested{0};
-  player.SetOutputLostNotifier([&] { ++rested; });
+  TMidiPlayer& player = rig.MakePlayer();
+  TMessageQueue& messages = rig.messages;
+  std::atomic<int>& rested = rig.rested;
   const std::int32_t index = test::ListedOutput(player, "lyrivo-vanishing:in");
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
@@ -286,22 +295,16 @@ class MidiDump {
 TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
-  TSongStore song;
-  const std::int32_t length =
-      test::LoadTimedSong(LYRIVO_CORPUS_DIR "/nfroidure-midifile/sounds/Avgvst/Victory.mid", song);
+  PortPlayer rig;
   // Another program's client name is no business of this process's
   // stand-ins: one of its own, so that tests at once do not meet.
   const std::string dumpName = "lyrivo-dump-" + std::to_string(getpid());
   const std::string dumpPort = dumpName + ":input";
   auto dump = std::make_unique<MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
-  TSteadyStopWatch clock;
-  TRtMidiDestinations system;
-  TMessageQueue messages;
-  TMidiPlayer player(song, clock, system, messages);
-  player.SetSongLength(length);
-  std::atomic<int> rested{0};
-  player.SetOutputLostNotifier([&] { ++rested; });
+  TMidiPlayer& player = rig.MakePlayer();
+  TMessageQueue& messages = rig.messages;
+  std::atomic<int>& rested = rig.rested;
   const std::int32_t index = test::ListedOutput(player, dumpPort);
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
