@@ -2,20 +2,18 @@
 // opened, used and closed through these stand-ins for libjack's functions.
 //
 // When a server ends, libjack deletes every client the process still has as
-// soon as the process opens its next client (it marks the server gone, then
-// tells each client's owner); a later call on one of them (RtMidi
-// unregistering its port, closing it) used freed memory and crashed the
-// program. So each client hears of its server's end, and while a client
-// whose server ended is still held by its owner no new client opens: the
-// open fails as it does without a server.
-//
-// That alone leaves a gap: libjack marks the server gone before it tells
-// the first owner, so an open in between still deletes the clients. Such a
-// deletion is seen (libjack reports it through the error printer, which is
-// always ours), and every client libjack deleted is then only forgotten:
-// calls on it do nothing and fail, its close frees nothing, and nothing
-// opens until its owner has closed it. The calls on a client hold the same
-// lock as every open, so none is inside libjack while one is deleted.
+// soon as the process opens its next client, under their owners; and a
+// client of an ended server that nobody closes keeps every later open from
+// working. So the stand-ins let go of a client themselves as soon as its
+// server's end is heard, whoever owns it and whether it is in use or not,
+// and its owner keeps a handle of ours whose calls fail without libjack and
+// whose close frees nothing. Handles are never libjack's own addresses: one
+// that libjack freed could come back as another owner's client. Clients of
+// the same server that were not told (libjack marks a server gone before it
+// tells the first owner) go with the ones that were, and an open first lets
+// go of whatever ended; should libjack still delete clients at an open, they
+// are only forgotten. Every call on a client holds the lock of the opens and
+// closes, so none is inside libjack while a client goes.
 //
 // libjack binds each client's notification socket at a path made of the
 // client's name alone, and the client's own thread removes it once the
@@ -26,9 +24,12 @@
 // stalled every cycle (no sound at all). So an open waits while a socket
 // of its name is listening, holds its name among this program's processes
 // meanwhile, and returns only once its own socket is gone.
+#include "playback/JackClients.h"
+
 #include <dlfcn.h>
 #include <jack/jack.h>
 #include <pthread.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -36,9 +37,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +56,14 @@
 
 namespace {
 
+// One client as its owner sees it; the owner's handle is this record's
+// address.
 struct TClient {
-  std::atomic<bool> ended{false};  // its server ended
-  bool deleted = false;            // libjack deleted it; under the clients' lock
+  jack_client_t* real = nullptr;  // libjack's; null once let go or deleted. Under the lock
+  std::string server;
+  std::uint64_t opened = 0;  // the open's number
+  std::atomic<bool> ended{false};
+  std::atomic<std::uint64_t> endHeardAt{0};  // opens counted when the end was heard
   std::atomic<bool> told{false};
   std::atomic<void*> arg{nullptr};
   std::atomic<JackShutdownCallback> onShutdown{nullptr};
@@ -68,17 +76,12 @@ struct TClient {
 };
 
 struct TClients {
-  // Held around every open and close and every call on a client: a client's
-  // record goes only once libjack has let it go, before its address can
-  // come back for another.
+  // Held around every open and close and every call on a client.
   std::recursive_mutex mutex;
-  std::unordered_map<jack_client_t*, std::unique_ptr<TClient>> held;
-
-  bool AnyGone() const {
-    for (const auto& [client, record] : held)
-      if (record->ended.load() || record->deleted) return true;
-    return false;
-  }
+  std::unordered_map<jack_client_t*, std::unique_ptr<TClient>> held;  // by handle
+  std::atomic<std::uint64_t> opens{0};
+  // Written by the end notices, read by the thread that lets go.
+  std::atomic<int> wake{-1};
 };
 
 // Never destroyed: libjack's threads may still call in while the process ends.
@@ -92,17 +95,88 @@ F Real(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-// From libjack's thread, which libjack may cancel at any point: no lock.
+// The owner's handle becomes libjack's client; false when that is gone.
+// A pointer that is no handle of ours (libjack's own) is left as it is.
+// The caller holds the lock.
+template <class Client>
+bool Translate(Client*& client) {
+  TClients& clients = Clients();
+  const auto it = clients.held.find(const_cast<jack_client_t*>(client));
+  if (it == clients.held.end()) return true;
+  client = it->second->real;
+  return client != nullptr;
+}
+
+// Closes every client that libjack still has of a server that ended: the
+// ones told of the end, and those of that server opened before it. Their
+// owners hear of it (some were not told). The caller holds the lock.
+void LetGoOfEnded() {
+  using Close = int (*)(jack_client_t*);
+  static const auto close = Real<Close>("jack_client_close");
+  TClients& clients = Clients();
+  std::unordered_map<std::string, std::uint64_t> ended;  // server, opens before its end
+  for (const auto& [handle, c] : clients.held) {
+    if (!c->real || !c->ended.load()) continue;
+    std::uint64_t& before = ended[c->server];
+    before = std::max(before, c->endHeardAt.load());
+  }
+  if (ended.empty()) return;
+  for (const auto& [handle, c] : clients.held) {
+    if (!c->real) continue;
+    const auto it = ended.find(c->server);
+    if (!c->ended.load() && (it == ended.end() || c->opened > it->second)) continue;
+    if (close) close(c->real);
+    c->real = nullptr;
+    c->ended.store(true);
+    c->Tell();
+  }
+}
+
+// From libjack's thread, which libjack may cancel at any instruction: no
+// lock, no allocation.
 void Ended(jack_status_t, const char*, void* record) {
   auto* client = static_cast<TClient*>(record);
+  client->endHeardAt.store(Clients().opens.load());
   client->ended.store(true);
   client->Tell();
+  const int wake = Clients().wake.load();
+  const std::uint64_t one = 1;
+  if (wake >= 0 && write(wake, &one, sizeof one) < 0) {
+  }
+}
+
+// The thread that lets go of the clients of an ended server, woken by the
+// end notices (libjack's own thread cannot close its client).
+void StartLettingGo() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const int wake = eventfd(0, EFD_CLOEXEC);
+    if (wake < 0) return;
+    Clients().wake.store(wake);
+    std::thread([wake] {
+      for (;;) {
+        std::uint64_t count = 0;
+        if (read(wake, &count, sizeof count) < 0 && errno != EINTR) return;
+        TClients& clients = Clients();
+        std::scoped_lock lock(clients.mutex);
+        LetGoOfEnded();
+      }
+    }).detach();
+  });
+}
+
+std::string DefaultServer() {
+  const char* name = std::getenv("JACK_DEFAULT_SERVER");
+  return name ? name : "default";
 }
 
 bool FromRtAudio(void* function) {
   Dl_info from{};
   return dladdr(function, &from) && from.dli_fname && std::strstr(from.dli_fname, "librtaudio");
 }
+
+// Connections asked for on this thread, while a TJackConnectionsAsked exists.
+thread_local std::vector<lyrivo::TJackConnection>* asked = nullptr;
 
 // --- libjack's error printer ---------------------------------------------
 
@@ -196,17 +270,6 @@ class TNameHeld {
   int fd_ = -1;
 };
 
-// Runs `call` on a client under the clients' lock; `gone` when libjack
-// deleted the client.
-template <class Call, class Result>
-Result OnClient(jack_client_t* client, Result gone, Call&& call) {
-  TClients& clients = Clients();
-  std::scoped_lock lock(clients.mutex);
-  const auto it = clients.held.find(client);
-  if (it != clients.held.end() && it->second->deleted) return gone;
-  return call();
-}
-
 }  // namespace
 
 extern "C" void jack_set_error_function(void (*printer)(const char*)) {
@@ -217,11 +280,9 @@ extern "C" void jack_set_error_function(void (*printer)(const char*)) {
 extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t options, jack_status_t* status, ...) {
   using Open = jack_client_t* (*)(const char*, jack_options_t, jack_status_t*, ...);
   using OnEnd = void (*)(jack_client_t*, JackInfoShutdownCallback, void*);
-  using Close = int (*)(jack_client_t*);
+  using NameOf = const char* (*)(jack_client_t*);
   static const auto real = Real<Open>("jack_client_open");
   static const auto onEnd = Real<OnEnd>("jack_on_info_shutdown");
-  static const auto close = Real<Close>("jack_client_close");
-  using NameOf = const char* (*)(jack_client_t*);
   static const auto nameOf = Real<NameOf>("jack_get_client_name");
   const char* server = nullptr;
   if (options & JackServerName) {
@@ -230,39 +291,45 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     server = va_arg(more, const char*);
     va_end(more);
   }
+  StartLettingGo();
   // Waited for outside the clients' lock, which the calls on clients take.
   const TNameHeld held(name);
   WaitUntilNotListening(SocketPath(name));
   std::string opened;
-  jack_client_t* client = nullptr;
+  jack_client_t* handle = nullptr;
   {
     TClients& clients = Clients();
     std::scoped_lock lock(clients.mutex);
-    if (!real || clients.AnyGone()) {
+    if (!real) {
       if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
       return nullptr;
     }
+    // An open would delete them under their owners.
+    LetGoOfEnded();
     InstallPrinter();
     deletionSeen.store(false);
-    client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
+    jack_client_t* client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
     if (deletionSeen.exchange(false)) {
-      // Every client held here is gone inside libjack. The new one goes too,
-      // so that its address, which may be one of theirs, stays no owner's.
-      for (auto& [gone, record] : clients.held) record->deleted = true;
-      if (client && close) close(client);
-      if (status) *status = static_cast<jack_status_t>(JackFailure | JackServerFailed);
-      return nullptr;
+      // libjack took every client it had: their owners' calls fail from now on.
+      for (const auto& [gone, record] : clients.held) {
+        record->real = nullptr;
+        record->ended.store(true);
+        record->Tell();
+      }
     }
-    if (client && onEnd) {
-      auto record = std::make_unique<TClient>();
-      onEnd(client, &Ended, record.get());
-      clients.held[client] = std::move(record);
-    }
+    if (!client) return nullptr;
+    auto record = std::make_unique<TClient>();
+    record->real = client;
+    record->server = server ? server : DefaultServer();
+    record->opened = ++clients.opens;
+    if (onEnd) onEnd(client, &Ended, record.get());
     // The server may have given it a name of its own ("name-01").
-    if (client && nameOf) opened = nameOf(client);
+    if (nameOf) opened = nameOf(client);
+    handle = reinterpret_cast<jack_client_t*>(record.get());
+    clients.held[handle] = std::move(record);
   }
   if (!opened.empty()) WaitUntilNotListening(SocketPath(opened.c_str()));
-  return client;
+  return handle;
 }
 
 extern "C" int jack_client_close(jack_client_t* client) {
@@ -271,9 +338,11 @@ extern "C" int jack_client_close(jack_client_t* client) {
   TClients& clients = Clients();
   std::scoped_lock lock(clients.mutex);
   const auto it = clients.held.find(client);
-  const bool deleted = it != clients.held.end() && it->second->deleted;
-  const int result = deleted ? 0 : real ? real(client) : -1;
-  clients.held.erase(client);
+  if (it == clients.held.end()) return real ? real(client) : -1;
+  jack_client_t* const open = it->second->real;
+  const int result = !open ? 0 : real ? real(open) : -1;
+  // libjack has let go of it, and its end notice can no longer come.
+  clients.held.erase(it);
   return result;
 }
 
@@ -303,8 +372,7 @@ extern "C" int jack_port_unregister(jack_client_t* client, jack_port_t* port) {
 // that close cuts the notice (and whatever else the thread was doing) short:
 // the program ended in std::terminate, or libjack kept a lock for good and
 // every later JACK call waited forever. RtAudio is not told of the end; the
-// device is closed by the library when the output is found silent, from a
-// thread of the library's own.
+// library finds its device silent and sets it up again.
 extern "C" void jack_on_shutdown(jack_client_t* client, JackShutdownCallback callback, void* arg) {
   if (FromRtAudio(reinterpret_cast<void*>(callback))) return;
   {
@@ -325,21 +393,22 @@ extern "C" void jack_on_shutdown(jack_client_t* client, JackShutdownCallback cal
 }
 
 // The other calls on a client that the process makes from its own threads
-// (libjack's own threads call none of them): under the lock, and failing
-// without libjack once libjack deleted the client.
-#define LYRIVO_ON_CLIENT(Result, name, gone, params, args)                   \
-  extern "C" Result name params {                                            \
-    using Real_t = Result(*) params;                                         \
-    static const auto real = Real<Real_t>(#name);                            \
-    return OnClient(client, static_cast<Result>(gone), [&]() -> Result {     \
-      return real ? real args : static_cast<Result>(gone);                   \
-    });                                                                      \
+// (libjack's own threads call none of them): under the lock, on libjack's
+// client, and failing without libjack once that is gone. An owner's own
+// info notice replaces the stand-ins' one, so its client is let go only
+// with the others of its server.
+#define LYRIVO_ON_CLIENT(Result, name, gone, params, args) \
+  extern "C" Result name params {                          \
+    using Real_t = Result(*) params;                       \
+    static const auto real = Real<Real_t>(#name);          \
+    TClients& clients = Clients();                         \
+    std::scoped_lock lock(clients.mutex);                  \
+    if (!Translate(client) || !real) return gone;          \
+    return real args;                                      \
   }
 
 LYRIVO_ON_CLIENT(int, jack_activate, -1, (jack_client_t * client), (client))
 LYRIVO_ON_CLIENT(int, jack_deactivate, 0, (jack_client_t * client), (client))
-LYRIVO_ON_CLIENT(int, jack_connect, -1, (jack_client_t * client, const char* from, const char* to),
-                 (client, from, to))
 LYRIVO_ON_CLIENT(int, jack_disconnect, -1, (jack_client_t * client, const char* from, const char* to),
                  (client, from, to))
 LYRIVO_ON_CLIENT(const char**, jack_get_ports, nullptr,
@@ -351,23 +420,47 @@ LYRIVO_ON_CLIENT(jack_port_t*, jack_port_register, nullptr,
                  (client, name, type, flags, size))
 LYRIVO_ON_CLIENT(jack_port_t*, jack_port_by_name, nullptr, (jack_client_t * client, const char* name),
                  (client, name))
+LYRIVO_ON_CLIENT(const char**, jack_port_get_all_connections, nullptr,
+                 (const jack_client_t* client, const jack_port_t* port), (client, port))
 LYRIVO_ON_CLIENT(int, jack_port_rename, -1, (jack_client_t * client, jack_port_t* port, const char* name),
                  (client, port, name))
+LYRIVO_ON_CLIENT(char*, jack_get_client_name, nullptr, (jack_client_t * client), (client))
 LYRIVO_ON_CLIENT(int, jack_set_process_callback, -1,
                  (jack_client_t * client, JackProcessCallback callback, void* arg), (client, callback, arg))
 LYRIVO_ON_CLIENT(int, jack_set_xrun_callback, -1, (jack_client_t * client, JackXRunCallback callback, void* arg),
                  (client, callback, arg))
 LYRIVO_ON_CLIENT(jack_nframes_t, jack_get_buffer_size, 0, (jack_client_t * client), (client))
 LYRIVO_ON_CLIENT(jack_nframes_t, jack_get_sample_rate, 0, (jack_client_t * client), (client))
+LYRIVO_ON_CLIENT(void, jack_on_info_shutdown, ,
+                 (jack_client_t * client, JackInfoShutdownCallback callback, void* arg), (client, callback, arg))
 
 #undef LYRIVO_ON_CLIENT
+
+// Noted for TJackConnectionsAsked.
+extern "C" int jack_connect(jack_client_t* client, const char* from, const char* to) {
+  using Connect = int (*)(jack_client_t*, const char*, const char*);
+  static const auto real = Real<Connect>("jack_connect");
+  int result = -1;
+  {
+    TClients& clients = Clients();
+    std::scoped_lock lock(clients.mutex);
+    if (Translate(client) && real) result = real(client, from, to);
+  }
+  if (asked) asked->push_back({from ? from : "", to ? to : "", result == 0 || result == EEXIST});
+  return result;
+}
 
 namespace lyrivo {
 
 bool JackEndedClientHeld() {
   TClients& clients = Clients();
   std::scoped_lock lock(clients.mutex);
-  return clients.AnyGone();
+  for (const auto& [handle, c] : clients.held)
+    if (c->real && c->ended.load()) return true;
+  return false;
 }
+
+TJackConnectionsAsked::TJackConnectionsAsked() : outer_(asked) { asked = &asked_; }
+TJackConnectionsAsked::~TJackConnectionsAsked() { asked = outer_; }
 
 }  // namespace lyrivo

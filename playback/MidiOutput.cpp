@@ -1,15 +1,19 @@
 #include "playback/MidiOutput.h"
 
-#include <rtmidi/RtMidi.h>
-
-#include "playback/QuietLibraries.h"
-
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <rtmidi/RtMidi.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <random>
+
+#include "playback/JackClients.h"
+#include "playback/QuietLibraries.h"
 
 namespace lyrivo {
 
@@ -17,35 +21,44 @@ namespace {
 
 constexpr auto kCloseWait = std::chrono::seconds(2);
 
-// Whether the destination of an open connection is still there. RtMidi
-// writes to a vanished port without a word (JACK queues into a ring nobody
-// reads), so the port is looked for by name.
+// Whether the destination of an open connection is still there, and whether
+// the port still reaches it. RtMidi writes to a vanished port without a word
+// (JACK queues into a ring nobody reads), so the port is looked for by name;
+// and a destination that went and came back under its name keeps the name
+// but not the connection.
 class IPortWatch {
  public:
   virtual ~IPortWatch() = default;
   virtual bool Gone() = 0;
+  // False when the port no longer reaches the destination and cannot be
+  // connected to it again; true when that cannot be told.
+  virtual bool Reaches() = 0;
 };
 
-// A JACK client of its own that hears the server go and finds ports by
-// name. libjack is already loaded with RtMidi. A busy server may refuse a
-// client for a moment: only a refusal that lasts counts as a server gone.
+// A JACK client of its own that hears the server go, finds ports by name and
+// connects the program's port again. libjack is already loaded with RtMidi.
+// A busy server may refuse a client for a moment: only a refusal that lasts
+// counts as a server gone.
 class TJackPortWatch final : public IPortWatch {
  public:
-  explicit TJackPortWatch(std::string port) : port_(std::move(port)) {
-    open_ = reinterpret_cast<Open>(dlsym(RTLD_DEFAULT, "jack_client_open"));
+  // `port` is the destination, `from` the program's port ("" unknown).
+  TJackPortWatch(std::string port, std::string from) : port_(std::move(port)), from_(std::move(from)) {
+    open_ = reinterpret_cast<OpenFn>(dlsym(RTLD_DEFAULT, "jack_client_open"));
     close_ = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_client_close"));
     onShutdown_ = reinterpret_cast<SetShutdown>(dlsym(RTLD_DEFAULT, "jack_on_shutdown"));
     activate_ = reinterpret_cast<Close>(dlsym(RTLD_DEFAULT, "jack_activate"));
     byName_ = reinterpret_cast<ByName>(dlsym(RTLD_DEFAULT, "jack_port_by_name"));
-    Connect();
+    links_ = reinterpret_cast<Links>(dlsym(RTLD_DEFAULT, "jack_port_get_all_connections"));
+    connect_ = reinterpret_cast<Connect>(dlsym(RTLD_DEFAULT, "jack_connect"));
+    free_ = reinterpret_cast<Free>(dlsym(RTLD_DEFAULT, "jack_free"));
+    Open();
   }
-  // Closed after its server's end too: until then no other client opens.
   ~TJackPortWatch() override {
     if (client_) close_(client_);
   }
   bool Gone() override {
     if (shutdown_.load()) return true;
-    if (!client_ && !Connect()) {
+    if (!client_ && !Open()) {
       const auto now = std::chrono::steady_clock::now();
       if (refusedSince_ == std::chrono::steady_clock::time_point{}) refusedSince_ = now;
       return now - refusedSince_ >= kRefusalLasts;
@@ -53,15 +66,31 @@ class TJackPortWatch final : public IPortWatch {
     refusedSince_ = {};
     return !byName_(client_, port_.c_str());
   }
+  bool Reaches() override {
+    if (from_.empty() || !links_ || !connect_ || !free_ || (!client_ && !Open())) return true;
+    void* ours = byName_(client_, from_.c_str());
+    if (!ours) return false;
+    bool linked = false;
+    if (const char** links = links_(client_, ours)) {
+      for (const char** l = links; *l && !linked; ++l) linked = port_ == *l;
+      free_(links);
+    }
+    if (linked) return true;
+    const int made = connect_(client_, from_.c_str(), port_.c_str());
+    return made == 0 || made == EEXIST;
+  }
 
  private:
-  using Open = void* (*)(const char*, int, int*, ...);
+  using OpenFn = void* (*)(const char*, int, int*, ...);
   using Close = int (*)(void*);
   using SetShutdown = void (*)(void*, void (*)(void*), void*);
   using ByName = void* (*)(void*, const char*);
+  using Links = const char** (*)(const void*, const void*);
+  using Connect = int (*)(void*, const char*, const char*);
+  using Free = void (*)(void*);
   static constexpr auto kRefusalLasts = std::chrono::seconds(1);
 
-  bool Connect() {
+  bool Open() {
     if (!open_ || !close_ || !onShutdown_ || !activate_ || !byName_ || JackHeldUp()) return false;
     const TQuietAudioLibraries quiet;
     constexpr int kNoStartServer = 0x01;
@@ -75,20 +104,64 @@ class TJackPortWatch final : public IPortWatch {
   static void OnShutdown(void* self) { static_cast<TJackPortWatch*>(self)->shutdown_.store(true); }
 
   std::string port_;
-  Open open_ = nullptr;
+  std::string from_;
+  OpenFn open_ = nullptr;
   Close close_ = nullptr;
   SetShutdown onShutdown_ = nullptr;
   Close activate_ = nullptr;
   ByName byName_ = nullptr;
+  Links links_ = nullptr;
+  Connect connect_ = nullptr;
+  Free free_ = nullptr;
   void* client_ = nullptr;
   std::atomic<bool> shutdown_{false};
   std::chrono::steady_clock::time_point refusedSince_{};
 };
 
-// Other APIs: the port must still be listed.
+// The client:port numbers that RtMidi's ALSA port names end in.
+bool AlsaAddress(const std::string& name, int& client, int& port) {
+  const std::size_t space = name.rfind(' ');
+  if (space == std::string::npos || StripClientPortNumbers(name) == name) return false;
+  return std::sscanf(name.c_str() + space + 1, "%d:%d", &client, &port) == 2;
+}
+
+// Whether a client of this process named `sender` is subscribed to write to
+// ALSA port `client`:`port`; true when that cannot be told. A destination
+// that went and came back under its numbers has lost the subscription.
+bool AlsaSubscribed(const std::string& sender, int client, int port) {
+  snd_seq_t* seq = nullptr;
+  if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_OUTPUT, 0) < 0 || !seq) return true;
+  snd_seq_query_subscribe_t* query = nullptr;
+  snd_seq_client_info_t* info = nullptr;
+  bool subscribed = true;
+  if (snd_seq_query_subscribe_malloc(&query) == 0 && snd_seq_client_info_malloc(&info) == 0) {
+    snd_seq_addr_t root{};
+    root.client = static_cast<unsigned char>(client);
+    root.port = static_cast<unsigned char>(port);
+    snd_seq_query_subscribe_set_root(query, &root);
+    snd_seq_query_subscribe_set_type(query, SND_SEQ_QUERY_SUBS_WRITE);
+    subscribed = false;
+    for (int i = 0; !subscribed; ++i) {
+      snd_seq_query_subscribe_set_index(query, i);
+      if (snd_seq_query_port_subscribers(seq, query) < 0) break;
+      const snd_seq_addr_t* from = snd_seq_query_subscribe_get_addr(query);
+      if (!from || snd_seq_get_any_client_info(seq, from->client, info) < 0) continue;
+      const int pid = snd_seq_client_info_get_pid(info);
+      subscribed = sender == snd_seq_client_info_get_name(info) && (pid < 0 || pid == getpid());
+    }
+  }
+  if (info) snd_seq_client_info_free(info);
+  if (query) snd_seq_query_subscribe_free(query);
+  snd_seq_close(seq);
+  return subscribed;
+}
+
+// Other APIs: the port must still be listed; on ALSA the program's client
+// `sender` must still be subscribed to it.
 class TListedPortWatch final : public IPortWatch {
  public:
-  TListedPortWatch(RtMidi::Api api, std::string port) : port_(std::move(port)) {
+  TListedPortWatch(RtMidi::Api api, std::string port, std::string sender)
+      : api_(api), port_(std::move(port)), sender_(std::move(sender)) {
     try {
       lister_ = std::make_unique<RtMidiOut>(api, "Lyrivo 3 watch");
       lister_->setErrorCallback([](RtMidiError::Type, const std::string&, void*) {}, nullptr);
@@ -105,9 +178,18 @@ class TListedPortWatch final : public IPortWatch {
     }
     return true;
   }
+  bool Reaches() override {
+    int client = 0;
+    int port = 0;
+    if (api_ != RtMidi::LINUX_ALSA || !AlsaAddress(port_, client, port)) return true;
+    const TQuietAudioLibraries quiet;
+    return AlsaSubscribed(sender_, client, port);
+  }
 
  private:
+  RtMidi::Api api_;
   std::string port_;
+  std::string sender_;
   std::unique_ptr<RtMidiOut> lister_;
 };
 
@@ -141,6 +223,12 @@ class TRtMidiConnection final : public IMidiConnection {
     }
     if (failed_) code = code_;
     return !failed_;
+  }
+
+  bool ReadyToPlay() override {
+    if (lost_ || !watch_) return !lost_;
+    lost_ = watch_->Gone();
+    return !lost_ && watch_->Reaches();
   }
 
   bool Lost() override {
@@ -244,6 +332,7 @@ std::unique_ptr<IMidiConnection> TRtMidiDestinations::OpenOnce(const Port& p, co
   const TQuietAudioLibraries quiet;
   auto out = MakeOut(static_cast<RtMidi::Api>(p.api), clientName);
   if (!out) return nullptr;
+  std::string from;  // the program's JACK port
   try {
     // Port numbers shift when other programs come and go: find it by name.
     unsigned number = p.number;
@@ -262,16 +351,23 @@ std::unique_ptr<IMidiConnection> TRtMidiDestinations::OpenOnce(const Port& p, co
             *static_cast<bool*>(flag) = true;
         },
         &failed);
+    const TJackConnectionsAsked asked;
     out->openPort(number, portName);
     if (failed || !out->isPortOpen()) return nullptr;
+    for (const TJackConnection& c : asked.List()) {
+      if (c.to != p.name) continue;
+      // RtMidi does not look whether its connection was made.
+      if (!c.made) return nullptr;
+      from = c.from;
+    }
   } catch (const RtMidiError&) {
     return nullptr;
   }
   std::unique_ptr<IPortWatch> watch;
   if (static_cast<RtMidi::Api>(p.api) == RtMidi::UNIX_JACK)
-    watch = std::make_unique<TJackPortWatch>(p.name);
+    watch = std::make_unique<TJackPortWatch>(p.name, from);
   else
-    watch = std::make_unique<TListedPortWatch>(static_cast<RtMidi::Api>(p.api), p.name);
+    watch = std::make_unique<TListedPortWatch>(static_cast<RtMidi::Api>(p.api), p.name, clientName);
   return std::make_unique<TRtMidiConnection>(std::move(out), std::move(watch));
 }
 

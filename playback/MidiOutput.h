@@ -19,6 +19,10 @@ class IMidiConnection {
   virtual bool Send(const std::uint8_t* data, std::size_t size, int& code) = 0;
   // The destination or its server has gone away; sends reach nobody.
   virtual bool Lost() { return false; }
+  // Before a playback: whether the port still reaches its destination. One
+  // that went and came back under its name is connected again. False: the
+  // port must be opened anew.
+  virtual bool ReadyToPlay() { return !Lost(); }
 };
 
 class IMidiDestinations {

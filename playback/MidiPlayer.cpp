@@ -178,12 +178,15 @@ bool TMidiPlayer::EnsureOutput() {
     return false;
   }
   // A port can also go while nothing plays (its JACK server stopped and
-  // came back): found now, it is opened again like one lost while playing.
-  const bool lostAtRest = WithPlayerLock([this] { return MidiOutPort.Ready && MidiOutPort.Port->Lost(); });
-  if (!outputLost_.load() && !lostAtRest) return true;
+  // came back), or its destination go and come back (the other program
+  // started again), which drops the connection: found now, the port is
+  // connected again, or opened again like one lost while playing.
+  const bool ready = WithPlayerLock([this] { return !MidiOutPort.Ready || MidiOutPort.Port->ReadyToPlay(); });
+  if (!outputLost_.load() && ready) return true;
   const std::string stored = MidiOutPort.Name;
   RebuildOutputList();
-  OpenNamedMidiOutput(stored);
+  // The port chosen, not another one in its place.
+  OpenNamedMidiOutput(stored, false);
   if (!MidiOutPort.Ready) {
     Report(Text("The MIDI output is not available: ", "Der MIDI-Ausgang ist nicht verfügbar: ") + stored);
     return false;
@@ -277,12 +280,12 @@ bool TMidiPlayer::OpenMidiOutput(std::int32_t index) {
   return MidiOutPort.Ready;
 }
 
-std::string TMidiPlayer::OpenNamedMidiOutput(const std::string& stored) {
+std::string TMidiPlayer::OpenNamedMidiOutput(const std::string& stored, bool orFirst) {
   std::scoped_lock lock(PlayerLock);
   std::int32_t index = FindMidiOutput(MidiOutDeviceList, stored);
-  if (index < 0 || MidiOutDeviceList[static_cast<std::size_t>(index)].DeviceRef < 0) {
+  if (index >= 0 && MidiOutDeviceList[static_cast<std::size_t>(index)].DeviceRef < 0) index = -1;
+  if (index < 0 && orFirst) {
     // The first port; the instrument's entry is chosen by its host.
-    index = -1;
     for (std::size_t i = 0; i < MidiOutDeviceList.size() && index < 0; ++i)
       if (MidiOutDeviceList[i].DeviceRef >= 0) index = static_cast<std::int32_t>(i);
   }

@@ -139,9 +139,10 @@ class TMidiPlayer {
   void RebuildOutputList();
   // Opens entry `index` of the output list; false when it is no port.
   bool OpenMidiOutput(std::int32_t index);
-  // Opens the destination named `stored` (client:port numbers aside), else
-  // the first one; returns the name of the entry opened, "" with none.
-  std::string OpenNamedMidiOutput(const std::string& stored);
+  // Opens the destination named `stored` (client:port numbers aside), else,
+  // with `orFirst`, the first one; returns the name of the entry opened, ""
+  // with none.
+  std::string OpenNamedMidiOutput(const std::string& stored, bool orFirst = true);
   void SetInstrumentHost(IInstrumentHost* host);
   void SetUseVSTi(bool use);
   // Appends the instrument's entry (Name, handle, unique id, working flag).

@@ -127,7 +127,7 @@ std::atomic<int> heldUp{0};
 }  // namespace
 
 bool JackServerRunning() {
-  if (JackHeldUp() || JackEndedClientHeld()) return false;
+  if (JackHeldUp()) return false;
   struct Answer {
     std::mutex mutex;
     std::condition_variable done;

@@ -35,11 +35,6 @@ bool JackServerRunning();
 // open a JACK client then.
 bool JackHeldUp();
 
-// Whether a JACK client whose server ended, or that libjack deleted, is
-// still open. No client opens until it is closed: libjack would delete it
-// under its owner.
-bool JackEndedClientHeld();
-
 // A busy JACK server may turn a client away for a moment: callers ask this
 // many times in all, a pause apart.
 inline constexpr int kJackTries = 3;

@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config libclang-rt-14-dev
   qt6-base-dev qt6-translations-l10n libgl-dev fonts-liberation
-  librtmidi-dev librtaudio-dev libfluidsynth-dev timgm6mb-soundfont jackd2 libjack-jackd2-dev
+  librtmidi-dev libasound2-dev librtaudio-dev libfluidsynth-dev timgm6mb-soundfont jackd2 libjack-jackd2-dev
   libsimpleini-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth midicsv python3 python3-mido
   groff-base hyphen-it hyphen-es

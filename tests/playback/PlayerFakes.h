@@ -41,7 +41,10 @@ class FakeStopWatch final : public IStopWatch {
 struct SentLog {
   std::vector<Message> messages;
   bool fail = false;
-  bool lost = false;  // the port has vanished
+  bool lost = false;        // the port has vanished
+  bool dropped = false;     // the destination went and came back: the connection is gone
+  bool reconnects = true;   // a dropped connection can be made again
+  int reconnections = 0;
 };
 
 class RecordingConnection final : public IMidiConnection {
@@ -57,6 +60,15 @@ class RecordingConnection final : public IMidiConnection {
     return true;
   }
   bool Lost() override { return log_->lost || *gone_; }
+  bool ReadyToPlay() override {
+    if (Lost()) return false;
+    if (log_->dropped) {
+      if (!log_->reconnects) return false;
+      log_->dropped = false;
+      ++log_->reconnections;
+    }
+    return true;
+  }
 
  private:
   std::shared_ptr<SentLog> log_;

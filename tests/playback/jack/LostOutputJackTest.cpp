@@ -27,7 +27,9 @@
 #include "ListedOutput.h"
 #include "PeakCapture.h"
 #include "PlayerFakes.h"
+#include "HeldClients.h"
 #include "PrivateJackServer.h"
+#include "playback/JackClients.h"
 #include "playback/QuietLibraries.h"
 #include "playback/VSTiHost.h"
 #include "support/RunCommand.h"
@@ -316,7 +318,8 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   // The user restarts the server and the port's program while the player rests.
   server.Stop();
   dump.reset();
-  ASSERT_TRUE(WaitFor([] { return JackEndedClientHeld(); }, std::chrono::seconds(10)));
+  // The program has heard of the end: it holds nothing of that server.
+  ASSERT_TRUE(WaitFor([&] { return !test::HoldsClientOf(server.Name()); }, std::chrono::seconds(10)));
   ASSERT_TRUE(server.Start()) << server.Failure();
   dump = std::make_unique<MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
@@ -332,16 +335,17 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   EXPECT_EQ(rested.load(), 0);
 }
 
-// libjack deletes the clients of an ended server at the process's next open,
-// under their owners. Until the last of them is closed, nothing opens; the
-// owners hear of the end once and close theirs safely; then clients open
-// again.
-TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
+// When a server ends, every client the process holds on it is let go at
+// once, whoever owns it and whether it is in use or not: nothing of the
+// server stays in the process, and clients open again while the owners still
+// hold their old ones, whose calls then fail safely.
+TEST(LostOutputJack, ClientsOfAnEndedServerAreLetGoWhileTheirOwnersHoldThem) {
   test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
   // A busy server may turn a client away for a moment.
   std::unique_ptr<RtMidiOut> out;
   jack_client_t* own = nullptr;
+  jack_client_t* idle = nullptr;  // opened, never activated nor told of anything
   WaitFor(
       [&] {
         try {
@@ -353,43 +357,45 @@ TEST(LostOutputJack, NoClientOpensWhileOneOfAnEndedServerIsStillOpen) {
         } catch (const RtMidiError&) {
         }
         if (!own) own = jack_client_open("lyrivo-ended-own", JackNoStartServer, nullptr);
-        return out && own;
+        if (!idle) idle = jack_client_open("lyrivo-ended-idle", JackNoStartServer, nullptr);
+        return out && own && idle;
       },
       std::chrono::seconds(2));
-  ASSERT_TRUE(out && own);
+  ASSERT_TRUE(out && own && idle);
   std::atomic<int> told{0};
   jack_on_shutdown(own, [](void* count) { ++*static_cast<std::atomic<int>*>(count); }, &told);
   ASSERT_EQ(jack_activate(own), 0);
-  EXPECT_FALSE(JackEndedClientHeld());
+  EXPECT_TRUE(test::HoldsClientOf(server.Name()));
 
   server.Stop();
-  ASSERT_TRUE(WaitFor([] { return JackEndedClientHeld(); }, std::chrono::seconds(10)));
-  ASSERT_TRUE(WaitFor([&] { return told.load() > 0; }, std::chrono::seconds(10)));
-  ASSERT_TRUE(server.Start()) << server.Failure();
-  jack_status_t status{};
-  EXPECT_EQ(jack_client_open("lyrivo-ended-next", JackNoStartServer, &status), nullptr);
-  EXPECT_TRUE(status & JackServerFailed);
-  EXPECT_FALSE(JackServerRunning());
-
-  // Had the open above gone through, these would use freed clients.
-  out->closePort();
-  out.reset();
-  EXPECT_TRUE(JackEndedClientHeld());
-  jack_client_close(own);
+  EXPECT_TRUE(WaitFor([&] { return !test::HoldsClientOf(server.Name()); }, std::chrono::seconds(2)));
   EXPECT_FALSE(JackEndedClientHeld());
   EXPECT_EQ(told.load(), 1);
+  EXPECT_EQ(jack_activate(own), -1);
+  EXPECT_EQ(jack_port_by_name(own, "lyrivo-ended-own:x"), nullptr);
 
+  ASSERT_TRUE(server.Start()) << server.Failure();
+  EXPECT_TRUE(JackServerRunning());
   jack_client_t* next = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (next = jack_client_open("lyrivo-ended-next", JackNoStartServer, nullptr)) != nullptr; },
                       std::chrono::seconds(10)));
+  EXPECT_EQ(jack_activate(next), 0);
+  // The old handles close safely, and take nothing of the new client along.
+  out->closePort();
+  out.reset();
+  EXPECT_EQ(jack_client_close(own), 0);
+  EXPECT_EQ(jack_client_close(idle), 0);
+  EXPECT_EQ(told.load(), 1);
+  EXPECT_NE(jack_port_register(next, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0), nullptr);
   jack_client_close(next);
+  EXPECT_FALSE(test::HoldsClientOf(server.Name()));
 }
 
 // libjack marks a server gone before it tells the owners of its clients,
 // and an open in between deletes every client the process holds. A client
 // whose end notice is the test's own, not the process's, holds that moment
-// open: the open that deletes it fails, the client is only forgotten, its
-// owner's calls fail without libjack, and its close is safe.
+// open: its owner's calls fail without libjack once libjack took it, and its
+// close is safe.
 TEST(LostOutputJack, ClientsThatLibjackDeletesAreOnlyForgotten) {
   test::PrivateJackServer server;
   ASSERT_TRUE(server.Start()) << server.Failure();
@@ -404,22 +410,21 @@ TEST(LostOutputJack, ClientsThatLibjackDeletesAreOnlyForgotten) {
 
   server.Stop();
   ASSERT_TRUE(WaitFor([&] { return ended.load(); }, std::chrono::seconds(10)));
-  EXPECT_FALSE(JackEndedClientHeld());
+  EXPECT_TRUE(test::HoldsClientOf(server.Name()));
   jack_status_t status{};
   EXPECT_EQ(jack_client_open("lyrivo-next", JackNoStartServer, &status), nullptr);
   EXPECT_TRUE(status & JackServerFailed);
-  EXPECT_TRUE(JackEndedClientHeld());
+  EXPECT_FALSE(test::HoldsClientOf(server.Name()));
   EXPECT_EQ(jack_port_by_name(untold, "lyrivo-untold:in"), nullptr);
   EXPECT_EQ(jack_activate(untold), -1);
 
-  // Back, but nothing opens until the forgotten client is closed.
+  // Back: clients open, and the forgotten one still closes safely.
   ASSERT_TRUE(server.Start()) << server.Failure();
-  EXPECT_EQ(jack_client_open("lyrivo-next", JackNoStartServer, nullptr), nullptr);
-  EXPECT_EQ(jack_client_close(untold), 0);
-  EXPECT_FALSE(JackEndedClientHeld());
   jack_client_t* next = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (next = jack_client_open("lyrivo-next", JackNoStartServer, nullptr)) != nullptr; },
                       std::chrono::seconds(10)));
+  EXPECT_EQ(jack_client_close(untold), 0);
+  EXPECT_EQ(jack_activate(next), 0);
   jack_client_close(next);
 }
 

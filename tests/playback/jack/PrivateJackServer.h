@@ -225,10 +225,8 @@ class PrivateJackServer {
 
   // jack_wait's client may still be leaving, and a server turns new clients
   // away while it tells the others of one that went: a client of this
-  // process must open too. While the process holds a client of an ended
-  // server nothing opens, by design, and jack_wait's word stands.
+  // process must open too.
   static bool TakesClient() {
-    if (JackEndedClientHeld()) return true;
     jack_client_t* client = jack_client_open("lyrivo-test-ready", JackNoStartServer, nullptr);
     if (!client) return false;
     jack_client_close(client);
