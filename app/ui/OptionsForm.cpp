@@ -183,7 +183,8 @@ void TOptionsForm::Fill() {
     CB_MidiOutput->addItem(Q(Text("no MIDI port", "kein MIDI-Ausgang")));
     CB_MidiOutput->setCurrentIndex(0);
     CB_MidiOutput->setEnabled(false);
-    MidiOutputDeviceName.clear();
+    // Nothing to choose from (a server that is down): the stored port stays
+    // the one chosen.
     ShowAudioRow(false);
   } else {
     CB_MidiOutput->setEnabled(true);

@@ -310,10 +310,13 @@ TEST_F(MidiPlayerTest, VanishedPortStopsOnceWithOneMessageAndTheNextPlayFindsItA
   EXPECT_FALSE(messages.TakeNext().has_value());
   EXPECT_TRUE(player->Resting());
 
-  // Still gone: Play says so and stays at rest.
-  dest.names.clear();
+  // Still gone: Play says so and stays at rest; another port does not take
+  // its place.
+  dest.names = {"Other"};
+  const std::size_t opened = dest.opened.size();
   player->Play();
   EXPECT_EQ(player->PlayerState(), stStopped);
+  EXPECT_EQ(dest.opened.size(), opened);
   EXPECT_EQ(messages.TakeNext(), "The MIDI output is not available: Synth:Port 0 128:0");
   // Back under new client numbers: Play opens it by name and plays on.
   dest.names = {"Other", "Synth:Port 0 131:0"};
@@ -374,6 +377,37 @@ TEST_F(MidiPlayerTest, PlayOpensAgainAPortLostWhileNothingPlayed) {
   EXPECT_EQ(Notes().back(), (Message{0x90, 60, 100}));
   EXPECT_FALSE(messages.TakeNext().has_value());
   EXPECT_FALSE(player->OutputWasLost());
+}
+
+// The destination went and came back under its name while the player
+// rested (the other program started again): the port is still there but no
+// longer reaches it. Play connects it again, or opens it anew when that
+// fails, before the first event, and says nothing.
+TEST_F(MidiPlayerTest, PlayReachesADestinationThatCameBackWhileNothingPlayed) {
+  for (const bool reconnects : {true, false}) {
+    SCOPED_TRACE(reconnects);
+    SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
+    Start(300);
+    player->Play();
+    RunTo(20);
+    player->Stop();
+    player->Stop();
+    dest.log->dropped = true;
+    dest.log->reconnects = reconnects;
+    const std::size_t opened = dest.opened.size();
+    const std::size_t sent = Sent().size();
+    player->Play();
+    EXPECT_EQ(player->PlayerState(), stPlaying);
+    EXPECT_EQ(dest.log->reconnections, reconnects ? 1 : 0);
+    EXPECT_EQ(dest.opened.size(), opened + (reconnects ? 0 : 1));
+    EXPECT_EQ(Sent().size(), sent);  // nothing went out before
+    dest.log->dropped = false;
+    RunTo(20);
+    EXPECT_EQ(Notes().back(), (Message{0x90, 60, 100}));
+    EXPECT_FALSE(messages.TakeNext().has_value());
+    player.reset();
+    dest.log->reconnections = 0;
+  }
 }
 
 TEST_F(MidiPlayerTest, LossMessagesSpeakTheUsersLanguage) {

@@ -311,6 +311,21 @@ TEST_F(SettingsWindow, GermanTextsAndNoPort) {
   EXPECT_EQ(english.CB_VSTiEnabled->text(), "Use the software synthesizer (SoundFont: GM.sf2)");
 }
 
+// No port listed (its server is down): OK keeps the port the user chose.
+TEST_F(SettingsWindow, OkWithNoPortListedKeepsTheStoredPort) {
+  MakeOverHost("MidiOutputDeviceName=dump:input\nMelodyChannel=2\n");
+  const auto before = IniLines(IniFile());
+  TOptionsForm& form = Open();
+  ASSERT_EQ(form.CB_MidiOutput->count(), 1);
+  EXPECT_FALSE(form.CB_MidiOutput->isEnabled());
+  form.CB_MelodyChannel->setCurrentIndex(4);
+  form.Btn_Close->click();
+  auto expected = before;
+  expected["MelodyChannel"] = "4";
+  EXPECT_EQ(IniLines(IniFile()), expected);
+  EXPECT_EQ(host->CurrentSettings().MidiOutputDeviceName, "dump:input");
+}
+
 TEST_F(SettingsWindow, OpeningSelectsTheOutputInUseNotTheRememberedName) {
   MakeOverHost("MidiOutputDeviceName=Synth A\n");
   outputs_.List = {{"Synth A", false}, {"Synth B", false}, {"VSTi - FluidSynth GM", true}};
