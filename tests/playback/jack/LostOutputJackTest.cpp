@@ -6,17 +6,11 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -24,40 +18,25 @@
 #include <vector>
 
 #include "CorpusSong.h"
+#include "HeldClients.h"
 #include "ListedOutput.h"
+#include "MidiDump.h"
 #include "PeakCapture.h"
 #include "PlayerFakes.h"
-#include "HeldClients.h"
 #include "PrivateJackServer.h"
+#include "Said.h"
 #include "playback/JackClients.h"
 #include "playback/QuietLibraries.h"
 #include "playback/VSTiHost.h"
 #include "support/RunCommand.h"
 #include "support/WaitFor.h"
 
-extern char** environ;
-
 namespace lyrivo {
 namespace {
 
+using test::Drain;
+using test::Said;
 using test::WaitFor;
-
-std::vector<std::string> Drain(TMessageQueue& q) {
-  std::vector<std::string> out;
-  while (auto m = q.TakeNext()) {
-    out.push_back(*m);
-    q.Dismiss(*m);
-  }
-  return out;
-}
-
-// What the program said, for a failure's message (only a failing assertion
-// asks, so the queue is drained only then).
-std::string Said(TMessageQueue& q) {
-  std::string said = "\nthe program said:";
-  for (const std::string& text : Drain(q)) said += "\n  " + text;
-  return said;
-}
 
 TEST(LostOutputJack, InstrumentServerStopsThenComesBackAndPlaySoundsAgain) {
   if (FindSoundFont(TVSTiHostOptions().SoundFontFolders).empty())
@@ -255,42 +234,6 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   PlayReachesNewPort(player, messages, rested, port);
 }
 
-// A capturing port of another program (jack_midi_dump), as a user's
-// keyboard or monitor is: it takes no part in this process's JACK clients.
-// It ends with its server.
-class MidiDump {
- public:
-  explicit MidiDump(const std::string& client)
-      : out_(std::filesystem::temp_directory_path() / ("lyrivo-dump-" + std::to_string(getpid()) + ".txt")) {
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&files, 1, out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
-    // One line per event, written as it comes.
-    const char* args[] = {"stdbuf", "-oL", "jack_midi_dump", client.c_str(), nullptr};
-    if (posix_spawnp(&pid_, args[0], &files, nullptr, const_cast<char**>(args), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
-  }
-  ~MidiDump() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ignored;
-    std::filesystem::remove(out_, ignored);
-  }
-  bool Started() const { return pid_ > 0; }
-  std::size_t Events() const {
-    std::ifstream in(out_);
-    return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
-  }
-
- private:
-  std::filesystem::path out_;
-  pid_t pid_ = -1;
-};
-
 // A port lost while nothing plays (its server stopped and came back, the
 // program of the port started again) is opened again by the next Play: the
 // song reaches the new port and nothing is said.
@@ -302,7 +245,7 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   // stand-ins: one of its own, so that tests at once do not meet.
   const std::string dumpName = "lyrivo-dump-" + std::to_string(getpid());
   const std::string dumpPort = dumpName + ":input";
-  auto dump = std::make_unique<MidiDump>(dumpName);
+  auto dump = std::make_unique<test::MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
   TMidiPlayer& player = rig.MakePlayer();
   TMessageQueue& messages = rig.messages;
@@ -321,7 +264,7 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   // The program has heard of the end: it holds nothing of that server.
   ASSERT_TRUE(WaitFor([&] { return !test::HoldsClientOf(server.Name()); }, std::chrono::seconds(10)));
   ASSERT_TRUE(server.Start()) << server.Failure();
-  dump = std::make_unique<MidiDump>(dumpName);
+  dump = std::make_unique<test::MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
   ASSERT_TRUE(WaitFor([&] { return test::RunCommand("jack_lsp 2>/dev/null").find(dumpPort) != std::string::npos; },
                       std::chrono::seconds(10)));

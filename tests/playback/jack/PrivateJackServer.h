@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -118,6 +119,13 @@ class PrivateJackServer {
 
   // Why Start failed: for the test's failure message.
   const std::string& Failure() const { return failure_; }
+
+  // Kills the server as a crash does (SIGKILL), then lets its guard give
+  // its slot back.
+  void Kill() {
+    if (server_ > 0) kill(server_, SIGKILL);
+    Stop();
+  }
 
   // Stops this server (a crash or a restart as the user sees it) and waits
   // until its guard has cleaned up.
