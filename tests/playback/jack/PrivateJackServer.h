@@ -11,7 +11,8 @@
 // runs under a guard (jackd-guard.sh) that stops it cleanly once the test
 // lets go of it, by Stop() or by ending in any way, killed included: the
 // guard is no child of the test, so a test runner that kills the test and
-// its children leaves it running to clean up.
+// its children leaves it running to clean up. A killed guard takes its server
+// along, cleanly.
 #pragma once
 
 #include <fcntl.h>
@@ -63,6 +64,8 @@ class PrivateJackServer {
 
   // Empty until Start has taken a name.
   const std::string& Name() const { return name_; }
+  // The jackd process, whose parent is the guard; -1 while none was started.
+  pid_t ServerPid() const { return server_; }
 
   // A name's lock: an abstract socket bound to it, which leaves no file. It
   // is held by the object, the guard and the server, so that the name comes
@@ -135,7 +138,14 @@ class PrivateJackServer {
     }
     close(guard_);
     guard_ = -1;
+    // A killed guard's output closes at once, while its server is still
+    // stopping on the parent-death signal; it also leaves its log.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Running(server_) && std::chrono::steady_clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server_ = -1;
+    std::error_code ignored;
+    std::filesystem::remove(log_, ignored);
   }
 
  private:

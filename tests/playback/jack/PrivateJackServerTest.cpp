@@ -1,6 +1,7 @@
 // A test that is killed while its private JACK server runs must not keep one
 // of the machine's few JACK server slots: the servers of ten killed test
-// programs all end cleanly, and servers start as before.
+// programs, and of a killed guard, all end cleanly, and servers start as
+// before.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -35,6 +36,26 @@ constexpr const char* kReadyFile = "LYRIVO_JACK_CHILD_READY";
 
 bool Alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
+// Not ended: a zombie has, though nobody has waited for it yet.
+bool Running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string ignored, state;
+  return pid > 0 && (stat >> ignored >> ignored >> state) && state != "Z";
+}
+
+pid_t ParentOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string ignored;
+  pid_t parent = -1;
+  stat >> ignored >> ignored >> ignored >> parent;
+  return parent;
+}
+
+// A server that a failing test would leave running for good.
+void EndIfRunning(pid_t server) {
+  if (Running(server)) kill(server, SIGTERM);
+}
+
 // The slots of JACK's server registry held by a process that no longer
 // exists, as "pid name". The layout is that of jack2's shm.h: a header of
 // magic, protocol, type, size, header length and entry length, then eight
@@ -59,6 +80,14 @@ std::set<std::string> SlotsOfDeadServers() {
     if (pid != 0 && !Alive(pid)) dead.insert(std::to_string(pid) + " " + std::string(entry + 4, strnlen(entry + 4, static_cast<std::size_t>(stride - 4))));
   }
   return dead;
+}
+
+// Sockets and semaphores of a server of the name, or of its clients.
+std::vector<std::string> ShmFilesOf(const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator("/dev/shm"))
+    if (e.path().filename().string().find("_" + name + "_") != std::string::npos) found.push_back(e.path());
+  return found;
 }
 
 // What kill_tree of a test runner reaches: the process and, first, every
@@ -144,6 +173,41 @@ TEST(PrivateJackServer, KilledTestsLeaveNoServerBehind) {
   }
   // Slots left by others before may have been taken back meanwhile.
   for (const std::string& slot : SlotsOfDeadServers()) EXPECT_EQ(deadBefore.count(slot), 1u) << slot;
+  test::PrivateJackServer after;
+  EXPECT_TRUE(after.Start()) << after.Failure();
+}
+
+// The guard of a test's server is killed while the test uses the server:
+// the server ends cleanly all the same (its slot and its name come free),
+// and Stop() returns only once it has ended.
+TEST(PrivateJackServer, KilledGuardTakesItsServerAlong) {
+  const std::set<std::string> deadBefore = SlotsOfDeadServers();
+  for (const bool stopAtOnce : {true, false}) {
+    SCOPED_TRACE(stopAtOnce ? "the test stops its server at once" : "the test holds its server");
+    std::string name;
+    {
+      test::PrivateJackServer server;
+      ASSERT_TRUE(server.Start()) << server.Failure();
+      name = server.Name();
+      const pid_t jackd = server.ServerPid();
+      const pid_t guard = ParentOf(jackd);
+      ASSERT_GT(guard, 1);
+      ASSERT_EQ(kill(guard, SIGKILL), 0);
+      if (stopAtOnce) {
+        server.Stop();
+        EXPECT_FALSE(Running(jackd)) << "Stop() returned while its server ran";
+      }
+      EXPECT_TRUE(WaitFor([&] { return !Running(jackd); }, std::chrono::seconds(30))) << name;
+      EndIfRunning(jackd);
+      for (const std::string& slot : SlotsOfDeadServers()) EXPECT_EQ(deadBefore.count(slot), 1u) << slot;
+    }
+    int lock = -1;
+    EXPECT_TRUE(WaitFor([&] { return (lock = test::PrivateJackServer::LockName(name)) >= 0; },
+                        std::chrono::seconds(30)))
+        << name;
+    if (lock >= 0) close(lock);
+    EXPECT_EQ(ShmFilesOf(name), std::vector<std::string>{});
+  }
   test::PrivateJackServer after;
   EXPECT_TRUE(after.Start()) << after.Failure();
 }
