@@ -84,6 +84,20 @@ class PrivateJackServer {
     return -1;
   }
 
+  // The lock of the first free name of the pool, and the name; -1 when none
+  // came free by the deadline.
+  static int LockPoolName(std::string& name, std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (int k = 0; k < kPoolSize; ++k) {
+        name = "lyrivo-test-" + std::to_string(getuid()) + "-" + std::to_string(k);
+        if (const int lock = LockName(name); lock >= 0) return lock;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    name.clear();
+    return -1;
+  }
+
   // Starts the server and makes it this process's default; true once it
   // takes clients. A jackd that ends at once (the machine's slots are
   // taken) is started again until the time is up.
@@ -165,22 +179,13 @@ class PrivateJackServer {
     return pid > 0 && (stat >> ignored >> ignored >> state) && state != "Z";
   }
 
-  // The first free name of the pool, held while this object lives.
+  // A name of the pool, held while this object lives.
   bool TakeName(std::chrono::steady_clock::time_point deadline) {
     if (lock_ >= 0) return true;
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (int k = 0; k < kPoolSize; ++k) {
-        const std::string name = "lyrivo-test-" + std::to_string(getuid()) + "-" + std::to_string(k);
-        lock_ = LockName(name);
-        if (lock_ >= 0) {
-          name_ = name;
-          log_ = std::filesystem::temp_directory_path() / (name_ + ".log");
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    lock_ = LockPoolName(name_, deadline);
+    if (lock_ < 0) return false;
+    log_ = std::filesystem::temp_directory_path() / (name_ + ".log");
+    return true;
   }
 
   // The guard, started through a child that ends at once so that the guard
