@@ -209,8 +209,12 @@ class PrivateJackServer {
       dup2(output[1], 1);
       const int err = open(log.c_str(), O_WRONLY | O_APPEND);
       if (err >= 0) dup2(err, 2);
-      // The name's lock goes along, on a number of its own.
-      dup2(lock_, 9);
+      // The name's lock goes along, on a number of its own (dup2 onto
+      // itself would keep it close-on-exec).
+      if (lock_ == 9)
+        fcntl(9, F_SETFD, 0);
+      else
+        dup2(lock_, 9);
       execl("/bin/sh", "sh", LYRIVO_JACK_GUARD, name_.c_str(), log.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
