@@ -11,7 +11,8 @@
 // runs under a guard (jackd-guard.sh) that stops it cleanly once the test
 // lets go of it, by Stop() or by ending in any way, killed included: the
 // guard is no child of the test, so a test runner that kills the test and
-// its children leaves it running to clean up.
+// its children leaves it running to clean up. A killed guard takes its server
+// along, cleanly.
 #pragma once
 
 #include <fcntl.h>
@@ -64,6 +65,8 @@ class PrivateJackServer {
 
   // Empty until Start has taken a name.
   const std::string& Name() const { return name_; }
+  // The jackd process, whose parent is the guard; -1 while none was started.
+  pid_t ServerPid() const { return server_; }
 
   // A name's lock: an abstract socket bound to it, which leaves no file. It
   // is held by the object, the guard and the server, so that the name comes
@@ -79,6 +82,20 @@ class PrivateJackServer {
              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + key.size())) == 0)
       return fd;
     close(fd);
+    return -1;
+  }
+
+  // The lock of the first free name of the pool, and the name; -1 when none
+  // came free by the deadline.
+  static int LockPoolName(std::string& name, std::chrono::steady_clock::time_point deadline) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (int k = 0; k < kPoolSize; ++k) {
+        name = "lyrivo-test-" + std::to_string(getuid()) + "-" + std::to_string(k);
+        if (const int lock = LockName(name); lock >= 0) return lock;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    name.clear();
     return -1;
   }
 
@@ -143,7 +160,14 @@ class PrivateJackServer {
     }
     close(guard_);
     guard_ = -1;
+    // A killed guard's output closes at once, while its server is still
+    // stopping on the parent-death signal; it also leaves its log.
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Running(server_) && std::chrono::steady_clock::now() < gone)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     server_ = -1;
+    std::error_code ignored;
+    std::filesystem::remove(log_, ignored);
   }
 
  private:
@@ -163,22 +187,13 @@ class PrivateJackServer {
     return pid > 0 && (stat >> ignored >> ignored >> state) && state != "Z";
   }
 
-  // The first free name of the pool, held while this object lives.
+  // A name of the pool, held while this object lives.
   bool TakeName(std::chrono::steady_clock::time_point deadline) {
     if (lock_ >= 0) return true;
-    while (std::chrono::steady_clock::now() < deadline) {
-      for (int k = 0; k < kPoolSize; ++k) {
-        const std::string name = "lyrivo-test-" + std::to_string(getuid()) + "-" + std::to_string(k);
-        lock_ = LockName(name);
-        if (lock_ >= 0) {
-          name_ = name;
-          log_ = std::filesystem::temp_directory_path() / (name_ + ".log");
-          return true;
-        }
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+    lock_ = LockPoolName(name_, deadline);
+    if (lock_ < 0) return false;
+    log_ = std::filesystem::temp_directory_path() / (name_ + ".log");
+    return true;
   }
 
   // The guard, started through a child that ends at once so that the guard
@@ -202,8 +217,12 @@ class PrivateJackServer {
       dup2(output[1], 1);
       const int err = open(log.c_str(), O_WRONLY | O_APPEND);
       if (err >= 0) dup2(err, 2);
-      // The name's lock goes along, on a number of its own.
-      dup2(lock_, 9);
+      // The name's lock goes along, on a number of its own (dup2 onto
+      // itself would keep it close-on-exec).
+      if (lock_ == 9)
+        fcntl(9, F_SETFD, 0);
+      else
+        dup2(lock_, 9);
       execl("/bin/sh", "sh", LYRIVO_JACK_GUARD, name_.c_str(), log.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }

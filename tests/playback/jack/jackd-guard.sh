@@ -11,14 +11,19 @@
 #
 # The server's PID is the first line on standard output, which stays open
 # until the server has stopped and everything is cleaned up, the log too.
+# Should the guard itself be killed, its server gets SIGTERM from the kernel
+# (the parent-death signal) and so still ends cleanly.
 set -u
 name=$1
 log=$2
 watch=${3:-}
 
 running() { [ -r "/proc/$1/stat" ] && [ "$(cut -d' ' -f3 "/proc/$1/stat")" != Z ]; }
+# setpriv and sh exec, so $server is jackd's PID. A guard that died before
+# setpriv set the signal is no longer the parent: then no server starts.
 serve() {
-  jackd -n "$name" --no-realtime -S -d dummy -r 44100 -p 256 </dev/null >>"$log" 2>&1 &
+  setpriv --pdeathsig TERM sh -c '[ "$PPID" = "$1" ] || exit 1; shift; exec "$@"' sh "$$" \
+    jackd -n "$name" --no-realtime -S -d dummy -r 44100 -p 256 </dev/null >>"$log" 2>&1 &
   server=$!
 }
 # SIGTERM, then up to 30 s (a busy machine is slow to stop clients), then
