@@ -120,6 +120,11 @@ struct Capture {
   }
 };
 
+// The capturing port's client, of this process's own: copies of the test
+// running at once on one server would get names of the server's making.
+const std::string kVanishing = "lyrivo-vanishing-" + std::to_string(getpid());
+const std::string kVanishingPort = kVanishing + ":in";
+
 // A capturing port. The input goes first: its callback writes the count.
 // A server that has just started, or a busy one, may turn a client away for
 // a moment (jackd refuses new clients while one that left is still being
@@ -131,7 +136,7 @@ struct CapturePort {
     WaitFor(
         [&] {
           try {
-            auto made = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "lyrivo-vanishing");
+            auto made = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, kVanishing);
             made->setCallback(&Capture::OnMessage, &capture);
             made->openVirtualPort("in");
             in = std::move(made);
@@ -145,10 +150,10 @@ struct CapturePort {
 
 // The lost port's one message; Play then stays at rest and says why.
 void ExpectLostThenNotAvailable(TMidiPlayer& player, TMessageQueue& messages) {
-  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: lyrivo-vanishing:in"}));
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output was lost: " + kVanishingPort}));
   player.Play();
   EXPECT_EQ(player.PlayerState(), stStopped);
-  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: lyrivo-vanishing:in"}));
+  EXPECT_EQ(Drain(messages), (std::vector<std::string>{"The MIDI output is not available: " + kVanishingPort}));
 }
 
 // A new capturing port under the old name: Play reaches it, and the loss
@@ -195,7 +200,7 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
   TMidiPlayer& player = rig.MakePlayer();
   TMessageQueue& messages = rig.messages;
   std::atomic<int>& rested = rig.rested;
-  const std::int32_t index = test::ListedOutput(player, "lyrivo-vanishing:in");
+  const std::int32_t index = test::ListedOutput(player, kVanishingPort);
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
 
@@ -218,7 +223,7 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   TMidiPlayer& player = rig.MakePlayer();
   TMessageQueue& messages = rig.messages;
   std::atomic<int>& rested = rig.rested;
-  const std::int32_t index = test::ListedOutput(player, "lyrivo-vanishing:in");
+  const std::int32_t index = test::ListedOutput(player, kVanishingPort);
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
   player.Play();
