@@ -181,6 +181,8 @@ TEST_P(OutputsAfterRestart, TheChosenOutputPlaysAgain) {
       server.Stop();
       // Nothing of the ended server stays in the program, whoever held it.
       EXPECT_TRUE(WaitFor([&] { return !test::HoldsClientOf(server.Name()); }, std::chrono::seconds(2)));
+      // The settings window looks at the outputs meanwhile.
+      program.player->RebuildOutputList();
       break;
     case Fault::KilledWhilePlaying:
       server.Kill();
