@@ -28,6 +28,7 @@
 
 #include <dlfcn.h>
 #include <jack/jack.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -64,6 +65,8 @@ struct TClient {
   std::uint64_t opened = 0;  // the open's number
   std::atomic<bool> ended{false};
   std::atomic<std::uint64_t> endHeardAt{0};  // opens counted when the end was heard
+  std::atomic<std::int64_t> endHeardNs{0};   // and when, on the steady clock
+  std::atomic<bool> quiet{false};            // its own thread handles no more notices
   std::atomic<bool> told{false};
   std::atomic<void*> arg{nullptr};
   std::atomic<JackShutdownCallback> onShutdown{nullptr};
@@ -75,10 +78,17 @@ struct TClient {
   }
 };
 
+// A server whose end a client heard: the clients opened before it belong to it.
+struct TEnd {
+  std::uint64_t openedBefore = 0;
+  std::int64_t heardNs = 0;
+};
+
 struct TClients {
   // Held around every open and close and every call on a client.
   std::recursive_mutex mutex;
   std::unordered_map<jack_client_t*, std::unique_ptr<TClient>> held;  // by handle
+  std::unordered_map<std::string, TEnd> ends;                          // by server
   std::atomic<std::uint64_t> opens{0};
   // Written by the end notices, read by the thread that lets go.
   std::atomic<int> wake{-1};
@@ -95,6 +105,11 @@ F Real(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 // The owner's handle becomes libjack's client; false when that is gone.
 // A pointer that is no handle of ours (libjack's own) is left as it is.
 // The caller holds the lock.
@@ -107,46 +122,85 @@ bool Translate(Client*& client) {
   return client != nullptr;
 }
 
-// Closes every client that libjack still has of a server that ended: the
-// ones told of the end, and those of that server opened before it. Their
-// owners hear of it (some were not told). The caller holds the lock.
-void LetGoOfEnded() {
-  using Close = int (*)(jack_client_t*);
-  static const auto close = Real<Close>("jack_client_close");
-  TClients& clients = Clients();
-  std::unordered_map<std::string, std::uint64_t> ended;  // server, opens before its end
-  for (const auto& [handle, c] : clients.held) {
-    if (!c->real || !c->ended.load()) continue;
-    std::uint64_t& before = ended[c->server];
-    before = std::max(before, c->endHeardAt.load());
-  }
-  if (ended.empty()) return;
-  for (const auto& [handle, c] : clients.held) {
-    if (!c->real) continue;
-    const auto it = ended.find(c->server);
-    if (!c->ended.load() && (it == ended.end() || c->opened > it->second)) continue;
-    if (close) close(c->real);
-    c->real = nullptr;
-    c->ended.store(true);
-    c->Tell();
-  }
-}
+// A client's own thread takes a lock of libjack's for every notice it
+// handles, and closing the client cancels that thread wherever it is: one
+// cancelled inside a notice keeps the lock for good, and every later open
+// and close waits forever. A server that stops tells its clients of the end
+// in a notice and sends others after it, so a client is let go only once
+// its thread has read the server's last word (libjack says so on that
+// thread), or once a grace is over (its thread is stuck, or never hears).
+constexpr auto kStuckGrace = std::chrono::seconds(1);
 
-// From libjack's thread, which libjack may cancel at any instruction: no
-// lock, no allocation.
-void Ended(jack_status_t, const char*, void* record) {
-  auto* client = static_cast<TClient*>(record);
-  client->endHeardAt.store(Clients().opens.load());
-  client->ended.store(true);
-  client->Tell();
+// Set on a libjack thread: the end it told of, and whether it has read the
+// server's last word.
+thread_local TClient* toldHere = nullptr;
+thread_local bool lastWordReadHere = false;
+
+void WakeLettingGo() {
   const int wake = Clients().wake.load();
   const std::uint64_t one = 1;
   if (wake >= 0 && write(wake, &one, sizeof one) < 0) {
   }
 }
 
+// Closes every client that libjack still has of a server that ended: the
+// ones told of the end once their thread is quiet, and those of that server
+// opened before it once the grace is over. Their owners hear of it (some
+// were not told). Returns whether clients still wait. The caller holds the
+// lock.
+bool LetGoOfEnded() {
+  using Close = int (*)(jack_client_t*);
+  static const auto close = Real<Close>("jack_client_close");
+  TClients& clients = Clients();
+  for (const auto& [handle, c] : clients.held) {
+    if (!c->real || !c->ended.load()) continue;
+    const auto [it, first] = clients.ends.try_emplace(c->server, TEnd{0, c->endHeardNs.load()});
+    it->second.openedBefore = std::max(it->second.openedBefore, c->endHeardAt.load());
+    it->second.heardNs = std::min(it->second.heardNs, c->endHeardNs.load());
+  }
+  if (clients.ends.empty()) return false;
+  const std::int64_t now = NowNs();
+  const std::int64_t grace = std::chrono::nanoseconds(kStuckGrace).count();
+  bool waiting = false;
+  for (const auto& [handle, c] : clients.held) {
+    if (!c->real) continue;
+    std::int64_t since = c->endHeardNs.load();
+    if (!c->ended.load()) {
+      const auto it = clients.ends.find(c->server);
+      if (it == clients.ends.end() || c->opened > it->second.openedBefore) continue;
+      since = it->second.heardNs;
+    } else if (c->quiet.load()) {
+      since = now - grace;
+    }
+    if (now - since < grace) {
+      waiting = true;
+      continue;
+    }
+    if (close) close(c->real);
+    c->real = nullptr;
+    c->ended.store(true);
+    c->Tell();
+  }
+  if (!waiting) clients.ends.clear();
+  return waiting;
+}
+
+// From libjack's thread, which libjack may cancel at any instruction: no
+// lock, no allocation.
+void Ended(jack_status_t, const char*, void* record) {
+  auto* client = static_cast<TClient*>(record);
+  toldHere = client;
+  client->endHeardAt.store(Clients().opens.load());
+  client->endHeardNs.store(NowNs());
+  client->quiet.store(lastWordReadHere);
+  client->ended.store(true);
+  client->Tell();
+  WakeLettingGo();
+}
+
 // The thread that lets go of the clients of an ended server, woken by the
-// end notices (libjack's own thread cannot close its client).
+// end notices (libjack's own thread cannot close its client), and looking
+// again while some wait.
 void StartLettingGo() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -154,15 +208,34 @@ void StartLettingGo() {
     if (wake < 0) return;
     Clients().wake.store(wake);
     std::thread([wake] {
-      for (;;) {
-        std::uint64_t count = 0;
-        if (read(wake, &count, sizeof count) < 0 && errno != EINTR) return;
+      for (bool waiting = false;;) {
+        pollfd woken{wake, POLLIN, 0};
+        if (poll(&woken, 1, waiting ? 100 : -1) > 0) {
+          std::uint64_t count = 0;
+          if (read(wake, &count, sizeof count) < 0 && errno != EINTR && errno != EAGAIN) return;
+        }
         TClients& clients = Clients();
         std::scoped_lock lock(clients.mutex);
-        LetGoOfEnded();
+        waiting = LetGoOfEnded();
       }
     }).detach();
   });
+}
+
+// Before an open: libjack would delete the clients of an ended server under
+// their owners, also the ones in the middle of a notice. Those still waiting
+// to be let go are waited for, outside the lock.
+void LetGoOfEndedBeforeOpening() {
+  const auto deadline = std::chrono::steady_clock::now() + kStuckGrace + std::chrono::milliseconds(100);
+  for (;;) {
+    {
+      TClients& clients = Clients();
+      std::scoped_lock lock(clients.mutex);
+      if (!LetGoOfEnded()) return;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
 }
 
 std::string DefaultServer() {
@@ -189,6 +262,15 @@ std::atomic<bool> deletionSeen{false};
 void PrintError(const char* text) {
   // libjack's words when an open finds clients of an ended server.
   if (std::strstr(text, "clients are still allocated")) deletionSeen.store(true);
+  // And when a client's own thread finds its server gone; it reads nothing
+  // more.
+  if (std::strstr(text, "JackSocketClientChannel read fail")) {
+    lastWordReadHere = true;
+    if (toldHere) {
+      toldHere->quiet.store(true);
+      WakeLettingGo();
+    }
+  }
   if (const TPrinter printer = wantedPrinter.load()) {
     printer(text);
   } else {
@@ -293,6 +375,7 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
   }
   StartLettingGo();
   // Waited for outside the clients' lock, which the calls on clients take.
+  LetGoOfEndedBeforeOpening();
   const TNameHeld held(name);
   WaitUntilNotListening(SocketPath(name));
   std::string opened;
@@ -308,7 +391,8 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     LetGoOfEnded();
     InstallPrinter();
     deletionSeen.store(false);
-    jack_client_t* client = (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
+    jack_client_t* client =
+        (options & JackServerName) ? real(name, options, status, server) : real(name, options, status);
     if (deletionSeen.exchange(false)) {
       // libjack took every client it had: their owners' calls fail from now on.
       for (const auto& [gone, record] : clients.held) {
@@ -435,6 +519,22 @@ LYRIVO_ON_CLIENT(void, jack_on_info_shutdown, ,
                  (jack_client_t * client, JackInfoShutdownCallback callback, void* arg), (client, callback, arg))
 
 #undef LYRIVO_ON_CLIENT
+
+// Calls on a port that the process makes from its own threads read libjack's
+// shared state, which goes with the last client: under the lock too.
+#define LYRIVO_ON_PORT(Result, name, params, args) \
+  extern "C" Result name params {                   \
+    using Real_t = Result(*) params;                \
+    static const auto real = Real<Real_t>(#name);   \
+    TClients& clients = Clients();                  \
+    std::scoped_lock lock(clients.mutex);           \
+    return real ? real args : static_cast<Result>(0); \
+  }
+
+LYRIVO_ON_PORT(const char*, jack_port_name, (const jack_port_t* port), (port))
+LYRIVO_ON_PORT(int, jack_port_connected, (const jack_port_t* port), (port))
+
+#undef LYRIVO_ON_PORT
 
 // Noted for TJackConnectionsAsked.
 extern "C" int jack_connect(jack_client_t* client, const char* from, const char* to) {

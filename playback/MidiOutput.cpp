@@ -354,12 +354,13 @@ std::unique_ptr<IMidiConnection> TRtMidiDestinations::OpenOnce(const Port& p, co
     const TJackConnectionsAsked asked;
     out->openPort(number, portName);
     if (failed || !out->isPortOpen()) return nullptr;
-    for (const TJackConnection& c : asked.List()) {
-      if (c.to != p.name) continue;
-      // RtMidi does not look whether its connection was made.
-      if (!c.made) return nullptr;
-      from = c.from;
-    }
+    // RtMidi looks the port up again by its number, which another program's
+    // port coming or going may have given to another port, and does not look
+    // whether its connection was made: the open counts only when it reached
+    // the destination.
+    for (const TJackConnection& c : asked.List())
+      if (c.made && c.to == p.name) from = c.from;
+    if (static_cast<RtMidi::Api>(p.api) == RtMidi::UNIX_JACK && from.empty()) return nullptr;
   } catch (const RtMidiError&) {
     return nullptr;
   }

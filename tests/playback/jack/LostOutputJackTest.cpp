@@ -164,7 +164,7 @@ void PlayReachesNewPort(TMidiPlayer& player, TMessageQueue& messages, const std:
   ASSERT_TRUE(port->in) << "the capturing port did not open";
   player.Play();
   ASSERT_EQ(player.PlayerState(), stPlaying);
-  EXPECT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20)));
+  EXPECT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20))) << test::JackConnections();
   player.Stop();
   player.StopPlayerThread();
   EXPECT_EQ(rested.load(), 1);
@@ -205,7 +205,7 @@ TEST(LostOutputJack, MidiDestinationVanishesThenComesBackAndPlayReachesIt) {
   ASSERT_TRUE(player.OpenMidiOutput(index));
 
   player.Play();
-  ASSERT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20))) << test::JackConnections();
   port.reset();
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },
                       std::chrono::seconds(10)));
@@ -227,7 +227,7 @@ TEST(LostOutputJack, MidiServerStopsThenComesBackAndPlayReachesThePortAgain) {
   ASSERT_GE(index, 0) << "the capturing port is not listed";
   ASSERT_TRUE(player.OpenMidiOutput(index));
   player.Play();
-  ASSERT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(WaitFor([&] { return port->capture.Count() > 10; }, std::chrono::seconds(20))) << test::JackConnections();
 
   server.Stop();
   ASSERT_TRUE(WaitFor([&] { return player.PlayerState() == stStopped && rested.load() > 0; },

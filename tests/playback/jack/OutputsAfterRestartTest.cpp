@@ -119,7 +119,8 @@ class OutputsAfterRestart : public ::testing::TestWithParam<Case> {
     const std::size_t before = dump->Events();
     program.player->Play();
     ASSERT_EQ(program.player->PlayerState(), stPlaying) << Said(program.messages);
-    EXPECT_TRUE(WaitFor([&] { return dump->Events() > before + 10; }, kHeard)) << Said(program.messages);
+    EXPECT_TRUE(WaitFor([&] { return dump->Events() > before + 10; }, kHeard))
+        << Said(program.messages) << test::JackConnections();
   }
   void PlayReachesInstrument(Program& program) {
     program.player->Play();

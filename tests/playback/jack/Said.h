@@ -1,10 +1,12 @@
-// What the program said through its message queue, for the JACK tests.
+// What the program said through its message queue, and what JACK shows, for
+// the failures of the JACK tests.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "playback/MessageQueue.h"
+#include "support/RunCommand.h"
 
 namespace lyrivo::test {
 
@@ -24,5 +26,8 @@ inline std::string Said(TMessageQueue& q) {
   for (const std::string& text : Drain(q)) said += "\n  " + text;
   return said;
 }
+
+// The server's ports and their connections, for a failure's message.
+inline std::string JackConnections() { return "\nJACK's ports and connections:\n" + RunCommand("jack_lsp -c 2>&1"); }
 
 }  // namespace lyrivo::test
