@@ -1,19 +1,16 @@
 // Every JACK client of the process, RtMidi's, RtAudio's and our own, is
 // opened, used and closed through these stand-ins for libjack's functions.
 //
-// When a server ends, libjack deletes every client the process still has as
-// soon as the process opens its next client, under their owners; and a
-// client of an ended server that nobody closes keeps every later open from
-// working. So the stand-ins let go of a client themselves as soon as its
-// server's end is heard, whoever owns it and whether it is in use or not,
-// and its owner keeps a handle of ours whose calls fail without libjack and
-// whose close frees nothing. Handles are never libjack's own addresses: one
-// that libjack freed could come back as another owner's client. Clients of
-// the same server that were not told (libjack marks a server gone before it
-// tells the first owner) go with the ones that were, and an open first lets
-// go of whatever ended; should libjack still delete clients at an open, they
-// are only forgotten. Every call on a client holds the lock of the opens and
-// closes, so none is inside libjack while a client goes.
+// When a server ends, libjack deletes every client the process still has at
+// the process's next open, under their owners, whose later calls then used
+// freed memory. So the stand-ins let go of a client themselves once its
+// server's end is heard (LetGoOfEnded says when), whoever owns it and
+// whether it is in use or not, and its owner keeps a handle of ours whose
+// calls fail without libjack and whose close frees nothing. Handles are
+// never libjack's own addresses: one that libjack freed could come back as
+// another owner's client. Should libjack still delete clients at an open,
+// they are only forgotten. Every call on a client holds the lock of the
+// opens and closes, so none is inside libjack while a client goes.
 //
 // libjack binds each client's notification socket at a path made of the
 // client's name alone, and the client's own thread removes it once the
@@ -26,7 +23,9 @@
 // meanwhile, and returns only once its own socket is gone.
 #include "playback/JackClients.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <poll.h>
 #include <pthread.h>
@@ -49,9 +48,11 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "playback/QuietLibraries.h"
 
@@ -63,10 +64,11 @@ struct TClient {
   jack_client_t* real = nullptr;  // libjack's; null once let go or deleted. Under the lock
   std::string server;
   std::uint64_t opened = 0;  // the open's number
+  int notices = -1;          // our own descriptor of the socket its thread reads notices from
   std::atomic<bool> ended{false};
   std::atomic<std::uint64_t> endHeardAt{0};  // opens counted when the end was heard
-  std::atomic<std::int64_t> endHeardNs{0};   // and when, on the steady clock
-  std::atomic<bool> quiet{false};            // its own thread handles no more notices
+  std::atomic<bool> quiet{false};            // its own thread reads no more notices
+  std::atomic<bool> closing{false};          // let go on purpose: no end to tell of
   std::atomic<bool> told{false};
   std::atomic<void*> arg{nullptr};
   std::atomic<JackShutdownCallback> onShutdown{nullptr};
@@ -78,17 +80,10 @@ struct TClient {
   }
 };
 
-// A server whose end a client heard: the clients opened before it belong to it.
-struct TEnd {
-  std::uint64_t openedBefore = 0;
-  std::int64_t heardNs = 0;
-};
-
 struct TClients {
   // Held around every open and close and every call on a client.
   std::recursive_mutex mutex;
   std::unordered_map<jack_client_t*, std::unique_ptr<TClient>> held;  // by handle
-  std::unordered_map<std::string, TEnd> ends;                          // by server
   std::atomic<std::uint64_t> opens{0};
   // Written by the end notices, read by the thread that lets go.
   std::atomic<int> wake{-1};
@@ -105,11 +100,6 @@ F Real(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
 }
 
-std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // The owner's handle becomes libjack's client; false when that is gone.
 // A pointer that is no handle of ours (libjack's own) is left as it is.
 // The caller holds the lock.
@@ -122,19 +112,10 @@ bool Translate(Client*& client) {
   return client != nullptr;
 }
 
-// A client's own thread takes a lock of libjack's for every notice it
-// handles, and closing the client cancels that thread wherever it is: one
-// cancelled inside a notice keeps the lock for good, and every later open
-// and close waits forever. A server that stops tells its clients of the end
-// in a notice and sends others after it, so a client is let go only once
-// its thread has read the server's last word (libjack says so on that
-// thread), or once a grace is over (its thread is stuck, or never hears).
-constexpr auto kStuckGrace = std::chrono::seconds(1);
-
-// Set on a libjack thread: the end it told of, and whether it has read the
-// server's last word.
+// Set on a libjack thread: the client it told of its end, and whether it has
+// read the last of its notices.
 thread_local TClient* toldHere = nullptr;
-thread_local bool lastWordReadHere = false;
+thread_local bool noticesEndedHere = false;
 
 void WakeLettingGo() {
   const int wake = Clients().wake.load();
@@ -143,46 +124,63 @@ void WakeLettingGo() {
   }
 }
 
-// Closes every client that libjack still has of a server that ended: the
-// ones told of the end once their thread is quiet, and those of that server
-// opened before it once the grace is over. Their owners hear of it (some
-// were not told). Returns whether clients still wait. The caller holds the
-// lock.
-bool LetGoOfEnded() {
-  using Close = int (*)(jack_client_t*);
-  static const auto close = Real<Close>("jack_client_close");
+// A client's own thread takes a lock of libjack's for every notice it
+// handles, and libjack's close cancels that thread wherever it is: one
+// cancelled inside a notice keeps the lock for good, and every later open
+// and close of the process waits forever. A server that stops sends notices
+// after the one that tells of the end, then goes, and the thread reads the
+// end of them and ends by itself; a client of an ended server is closed
+// once that has happened. A thread that does not get there in time (its
+// server hangs, or it never heard) is made to read the end of its notices.
+constexpr auto kNoticesEnd = std::chrono::seconds(1);
+
+void ForgetNotices(TClient& c) {
+  if (c.notices >= 0) ::close(c.notices);
+  c.notices = -1;
+}
+
+bool WaitUntilQuiet(const TClient& c) {
+  const auto deadline = std::chrono::steady_clock::now() + kNoticesEnd;
+  while (!c.quiet.load() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return c.quiet.load();
+}
+
+// The caller holds the clients' lock.
+int LetGo(TClient& c, bool serverEnded) {
+  using Call = int (*)(jack_client_t*);
+  static const auto close = Real<Call>("jack_client_close");
+  c.closing.store(true);
+  if (serverEnded && !WaitUntilQuiet(c) && c.notices >= 0) {
+    shutdown(c.notices, SHUT_RD);
+    WaitUntilQuiet(c);
+  }
+  const int result = close ? close(c.real) : -1;
+  c.real = nullptr;
+  ForgetNotices(c);
+  return result;
+}
+
+// Lets go of every client that libjack still has of a server that ended:
+// the ones told of the end, and those of that server opened before it that
+// were not told (yet). Their owners hear of it. The caller holds the lock.
+void LetGoOfEnded() {
   TClients& clients = Clients();
+  std::unordered_map<std::string, std::uint64_t> ended;  // server, opens before its end
   for (const auto& [handle, c] : clients.held) {
     if (!c->real || !c->ended.load()) continue;
-    const auto [it, first] = clients.ends.try_emplace(c->server, TEnd{0, c->endHeardNs.load()});
-    it->second.openedBefore = std::max(it->second.openedBefore, c->endHeardAt.load());
-    it->second.heardNs = std::min(it->second.heardNs, c->endHeardNs.load());
+    std::uint64_t& before = ended[c->server];
+    before = std::max(before, c->endHeardAt.load());
   }
-  if (clients.ends.empty()) return false;
-  const std::int64_t now = NowNs();
-  const std::int64_t grace = std::chrono::nanoseconds(kStuckGrace).count();
-  bool waiting = false;
+  if (ended.empty()) return;
   for (const auto& [handle, c] : clients.held) {
     if (!c->real) continue;
-    std::int64_t since = c->endHeardNs.load();
-    if (!c->ended.load()) {
-      const auto it = clients.ends.find(c->server);
-      if (it == clients.ends.end() || c->opened > it->second.openedBefore) continue;
-      since = it->second.heardNs;
-    } else if (c->quiet.load()) {
-      since = now - grace;
-    }
-    if (now - since < grace) {
-      waiting = true;
-      continue;
-    }
-    if (close) close(c->real);
-    c->real = nullptr;
+    const auto it = ended.find(c->server);
+    if (!c->ended.load() && (it == ended.end() || c->opened > it->second)) continue;
+    LetGo(*c, true);
     c->ended.store(true);
     c->Tell();
   }
-  if (!waiting) clients.ends.clear();
-  return waiting;
 }
 
 // From libjack's thread, which libjack may cancel at any instruction: no
@@ -190,17 +188,16 @@ bool LetGoOfEnded() {
 void Ended(jack_status_t, const char*, void* record) {
   auto* client = static_cast<TClient*>(record);
   toldHere = client;
+  if (noticesEndedHere) client->quiet.store(true);
+  if (client->closing.load()) return;
   client->endHeardAt.store(Clients().opens.load());
-  client->endHeardNs.store(NowNs());
-  client->quiet.store(lastWordReadHere);
   client->ended.store(true);
   client->Tell();
   WakeLettingGo();
 }
 
 // The thread that lets go of the clients of an ended server, woken by the
-// end notices (libjack's own thread cannot close its client), and looking
-// again while some wait.
+// end notices (libjack's own thread cannot close its client).
 void StartLettingGo() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -208,34 +205,54 @@ void StartLettingGo() {
     if (wake < 0) return;
     Clients().wake.store(wake);
     std::thread([wake] {
-      for (bool waiting = false;;) {
-        pollfd woken{wake, POLLIN, 0};
-        if (poll(&woken, 1, waiting ? 100 : -1) > 0) {
-          std::uint64_t count = 0;
-          if (read(wake, &count, sizeof count) < 0 && errno != EINTR && errno != EAGAIN) return;
-        }
+      for (;;) {
+        std::uint64_t count = 0;
+        if (read(wake, &count, sizeof count) < 0 && errno != EINTR) return;
         TClients& clients = Clients();
         std::scoped_lock lock(clients.mutex);
-        waiting = LetGoOfEnded();
+        LetGoOfEnded();
       }
     }).detach();
   });
 }
 
-// Before an open: libjack would delete the clients of an ended server under
-// their owners, also the ones in the middle of a notice. Those still waiting
-// to be let go are waited for, outside the lock.
-void LetGoOfEndedBeforeOpening() {
-  const auto deadline = std::chrono::steady_clock::now() + kStuckGrace + std::chrono::milliseconds(100);
-  for (;;) {
-    {
-      TClients& clients = Clients();
-      std::scoped_lock lock(clients.mutex);
-      if (!LetGoOfEnded()) return;
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// A descriptor of our own of the socket that a client of this process reads
+// its notices from (the connection the server made to the client's bound
+// name at `path`), so that libjack closing its own cannot make ours another
+// one; -1 when none is found. Sockets in `taken` belong to other clients of
+// the name (on other servers).
+int NoticeSocket(const std::string& path, const std::vector<std::string>& taken) {
+  std::vector<std::string> connected;  // "socket:[inode]"
+  std::ifstream sockets("/proc/net/unix");
+  for (std::string line; std::getline(sockets, line);) {
+    std::istringstream fields(line);
+    std::string slot, refs, protocol, flags, type, state, inode, where;
+    // The path may hold spaces: it is the rest of the line.
+    if (fields >> slot >> refs >> protocol >> flags >> type >> state >> inode && std::getline(fields >> std::ws, where) &&
+        where == path && state == "03")
+      connected.push_back("socket:[" + inode + "]");
   }
+  if (connected.empty()) return -1;
+  DIR* fds = opendir("/proc/self/fd");
+  if (!fds) return -1;
+  int found = -1;
+  while (dirent* e = readdir(fds)) {
+    char target[64] = {};
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    if (found >= 0 || e->d_name[0] == '.' || readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+    if (std::find(connected.begin(), connected.end(), target) != connected.end() &&
+        std::find(taken.begin(), taken.end(), target) == taken.end())
+      found = fcntl(std::atoi(e->d_name), F_DUPFD_CLOEXEC, 0);
+  }
+  closedir(fds);
+  return found;
+}
+
+// What the descriptor is, "socket:[inode]".
+std::string Identity(int fd) {
+  char target[64] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  return readlink(link.c_str(), target, sizeof target - 1) > 0 ? target : "";
 }
 
 std::string DefaultServer() {
@@ -262,14 +279,11 @@ std::atomic<bool> deletionSeen{false};
 void PrintError(const char* text) {
   // libjack's words when an open finds clients of an ended server.
   if (std::strstr(text, "clients are still allocated")) deletionSeen.store(true);
-  // And when a client's own thread finds its server gone; it reads nothing
-  // more.
-  if (std::strstr(text, "JackSocketClientChannel read fail")) {
-    lastWordReadHere = true;
-    if (toldHere) {
-      toldHere->quiet.store(true);
-      WakeLettingGo();
-    }
+  // And when a client's own thread has read the end of its notices; it
+  // reads nothing more.
+  if (std::strstr(text, "JackSocketClientChannel read fail") || std::strstr(text, "JackSocketClientChannel write fail")) {
+    noticesEndedHere = true;
+    if (toldHere) toldHere->quiet.store(true);
   }
   if (const TPrinter printer = wantedPrinter.load()) {
     printer(text);
@@ -375,7 +389,6 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
   }
   StartLettingGo();
   // Waited for outside the clients' lock, which the calls on clients take.
-  LetGoOfEndedBeforeOpening();
   const TNameHeld held(name);
   WaitUntilNotListening(SocketPath(name));
   std::string opened;
@@ -397,6 +410,7 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
       // libjack took every client it had: their owners' calls fail from now on.
       for (const auto& [gone, record] : clients.held) {
         record->real = nullptr;
+        ForgetNotices(*record);
         record->ended.store(true);
         record->Tell();
       }
@@ -412,7 +426,16 @@ extern "C" jack_client_t* jack_client_open(const char* name, jack_options_t opti
     handle = reinterpret_cast<jack_client_t*>(record.get());
     clients.held[handle] = std::move(record);
   }
-  if (!opened.empty()) WaitUntilNotListening(SocketPath(opened.c_str()));
+  if (opened.empty()) return handle;
+  const std::string path = SocketPath(opened.c_str());
+  WaitUntilNotListening(path);
+  TClients& clients = Clients();
+  std::scoped_lock lock(clients.mutex);
+  std::vector<std::string> taken;
+  for (const auto& [other, c] : clients.held)
+    if (c->notices >= 0) taken.push_back(Identity(c->notices));
+  const auto it = clients.held.find(handle);
+  if (it != clients.held.end() && it->second->real) it->second->notices = NoticeSocket(path, taken);
   return handle;
 }
 
@@ -423,8 +446,8 @@ extern "C" int jack_client_close(jack_client_t* client) {
   std::scoped_lock lock(clients.mutex);
   const auto it = clients.held.find(client);
   if (it == clients.held.end()) return real ? real(client) : -1;
-  jack_client_t* const open = it->second->real;
-  const int result = !open ? 0 : real ? real(open) : -1;
+  TClient& c = *it->second;
+  const int result = c.real ? LetGo(c, c.ended.load()) : 0;
   // libjack has let go of it, and its end notice can no longer come.
   clients.held.erase(it);
   return result;

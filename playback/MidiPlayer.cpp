@@ -216,9 +216,8 @@ void TMidiPlayer::Report(const std::string& text) { messages_.Post(text); }
 // --- output -----------------------------------------------------------------
 
 void TMidiPlayer::RebuildOutputList() {
-  // A port lost while nothing played is let go first: one whose JACK server
-  // ended keeps every new JACK client from opening until it is closed. The
-  // next Play opens it again by name.
+  // A port lost while nothing played is let go first; the next Play opens
+  // it again by name.
   std::unique_ptr<IMidiConnection> lostPort;
   {
     std::scoped_lock lock(PlayerLock);

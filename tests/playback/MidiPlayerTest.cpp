@@ -330,8 +330,8 @@ TEST_F(MidiPlayerTest, VanishedPortStopsOnceWithOneMessageAndTheNextPlayFindsItA
   EXPECT_FALSE(messages.TakeNext().has_value());
 }
 
-// A lost JACK port keeps every new JACK client from opening until it is
-// closed: listing the ports again while nothing plays lets it go first.
+// Listing the ports again while nothing plays lets a lost port go; Play
+// opens it again by name.
 TEST_F(MidiPlayerTest, ListingAgainClosesAPortLostWhileNothingPlayedAndPlayOpensItAgain) {
   SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
   Start(300);
@@ -356,55 +356,55 @@ TEST_F(MidiPlayerTest, ListingAgainClosesAPortLostWhileNothingPlayedAndPlayOpens
   EXPECT_FALSE(messages.TakeNext().has_value());
 }
 
-// A port that went while the player rested (its JACK server stopped and came
-// back) is found by Play and opened again: nothing goes into the dead one.
-TEST_F(MidiPlayerTest, PlayOpensAgainAPortLostWhileNothingPlayed) {
-  SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
-  Start(300);
-  player->Play();
-  RunTo(20);
-  player->Stop();
-  player->Stop();
-  const std::size_t sent = Sent().size();
-  const std::size_t opened = dest.opened.size();
-  dest.LoseOpenPorts();
-  player->Play();
-  EXPECT_EQ(player->PlayerState(), stPlaying);
-  EXPECT_EQ(dest.opened.size(), opened + 1);
-  EXPECT_FALSE(player->MidiOutPort.Port->Lost());
-  RunTo(20);
-  EXPECT_GT(Sent().size(), sent);
-  EXPECT_EQ(Notes().back(), (Message{0x90, 60, 100}));
-  EXPECT_FALSE(messages.TakeNext().has_value());
-  EXPECT_FALSE(player->OutputWasLost());
-}
-
-// The destination went and came back under its name while the player
-// rested (the other program started again): the port is still there but no
-// longer reaches it. Play connects it again, or opens it anew when that
-// fails, before the first event, and says nothing.
-TEST_F(MidiPlayerTest, PlayReachesADestinationThatCameBackWhileNothingPlayed) {
-  for (const bool reconnects : {true, false}) {
-    SCOPED_TRACE(reconnects);
+// A port that went while the player rested is found by Play before the
+// first event, and nothing is said: one whose JACK server stopped and came
+// back is opened again, one whose destination went and came back under its
+// name (the other program started again) is connected again, or opened anew
+// when that fails.
+TEST_F(MidiPlayerTest, PlayReachesAPortThatWentWhileNothingPlayed) {
+  struct Case {
+    const char* what;
+    void (*fault)(test::FakeDestinations&);
+    int reconnections;
+    std::size_t opens;
+  };
+  const Case cases[] = {
+      {"server restarted", [](test::FakeDestinations& d) { d.LoseOpenPorts(); }, 0, 1},
+      {"destination restarted",
+       [](test::FakeDestinations& d) {
+         d.log->dropped = true;
+         d.log->reconnects = true;
+       },
+       1, 0},
+      {"destination restarted, no connecting again",
+       [](test::FakeDestinations& d) {
+         d.log->dropped = true;
+         d.log->reconnects = false;
+       },
+       0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     SongBuilder().Track({{10, {0x90, 60, 100}}}).Into(song, 300);
     Start(300);
     player->Play();
     RunTo(20);
     player->Stop();
     player->Stop();
-    dest.log->dropped = true;
-    dest.log->reconnects = reconnects;
+    c.fault(dest);
     const std::size_t opened = dest.opened.size();
     const std::size_t sent = Sent().size();
     player->Play();
     EXPECT_EQ(player->PlayerState(), stPlaying);
-    EXPECT_EQ(dest.log->reconnections, reconnects ? 1 : 0);
-    EXPECT_EQ(dest.opened.size(), opened + (reconnects ? 0 : 1));
+    EXPECT_EQ(dest.log->reconnections, c.reconnections);
+    EXPECT_EQ(dest.opened.size(), opened + c.opens);
     EXPECT_EQ(Sent().size(), sent);  // nothing went out before
+    EXPECT_FALSE(player->MidiOutPort.Port->Lost());
     dest.log->dropped = false;
     RunTo(20);
     EXPECT_EQ(Notes().back(), (Message{0x90, 60, 100}));
     EXPECT_FALSE(messages.TakeNext().has_value());
+    EXPECT_FALSE(player->OutputWasLost());
     player.reset();
     dest.log->reconnections = 0;
   }

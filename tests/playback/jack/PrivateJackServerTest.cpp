@@ -93,6 +93,15 @@ std::vector<std::string> ShmFilesOf(const std::string& name) {
   return found;
 }
 
+// The name comes free (the server, its guard and whoever held the name are
+// gone) within `limit`, and nothing of it stays in /dev/shm.
+void ExpectNameFree(const std::string& name, std::chrono::seconds limit) {
+  int lock = -1;
+  EXPECT_TRUE(WaitFor([&] { return (lock = test::PrivateJackServer::LockName(name)) >= 0; }, limit)) << name;
+  if (lock >= 0) close(lock);
+  EXPECT_EQ(ShmFilesOf(name), std::vector<std::string>{});
+}
+
 // What kill_tree of a test runner reaches: the process and, first, every
 // process whose parent it is, and theirs.
 void KillWithChildren(pid_t pid) {
@@ -162,16 +171,9 @@ TEST(PrivateJackServer, KilledTestsLeaveNoServerBehind) {
       fs::remove(ready);
       ASSERT_TRUE(started) << "the child's server did not start";
 
-      // The server and its guard go (the name comes free), and with them
-      // everything the server had in /dev/shm.
-      int lock = -1;
-      EXPECT_TRUE(WaitFor([&] { return (lock = test::PrivateJackServer::LockName(name)) >= 0; },
-                          std::chrono::seconds(90)))
-          << name;
-      if (lock >= 0) close(lock);
-      const std::string mark = "_" + name + "_";
-      for (const auto& e : fs::directory_iterator("/dev/shm"))
-        EXPECT_EQ(e.path().filename().string().find(mark), std::string::npos) << e.path();
+      // The server and its guard go, and with them everything the server
+      // had in /dev/shm.
+      ExpectNameFree(name, std::chrono::seconds(90));
     }
   }
   // Slots left by others before may have been taken back meanwhile.
@@ -204,12 +206,7 @@ TEST(PrivateJackServer, KilledGuardTakesItsServerAlong) {
       EndIfRunning(jackd);
       for (const std::string& slot : SlotsOfDeadServers()) EXPECT_EQ(deadBefore.count(slot), 1u) << slot;
     }
-    int lock = -1;
-    EXPECT_TRUE(WaitFor([&] { return (lock = test::PrivateJackServer::LockName(name)) >= 0; },
-                        std::chrono::seconds(30)))
-        << name;
-    if (lock >= 0) close(lock);
-    EXPECT_EQ(ShmFilesOf(name), std::vector<std::string>{});
+    ExpectNameFree(name, std::chrono::seconds(30));
   }
   test::PrivateJackServer after;
   EXPECT_TRUE(after.Start()) << after.Failure();
@@ -298,12 +295,7 @@ TEST(JackdFixture, InterruptedRunLeavesNoServerBehind) {
     }
     EXPECT_EQ(Finish(Shell(R"(exec sh "$1" stop "$2")", {LYRIVO_JACK_FIXTURE, pidfile}, lock, false)), 0);
     close(lock);
-    int again = -1;
-    EXPECT_TRUE(WaitFor([&] { return (again = test::PrivateJackServer::LockName(name)) >= 0; },
-                        std::chrono::seconds(30)))
-        << name;
-    if (again >= 0) close(again);
-    EXPECT_EQ(ShmFilesOf(name), std::vector<std::string>{});
+    ExpectNameFree(name, std::chrono::seconds(30));
     for (const char* file : {"", ".server", ".log"}) EXPECT_FALSE(fs::exists(pidfile + file)) << pidfile + file;
   }
   for (const std::string& slot : SlotsOfDeadServers()) EXPECT_EQ(deadBefore.count(slot), 1u) << slot;
