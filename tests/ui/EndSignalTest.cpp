@@ -94,7 +94,7 @@ class Program {
 };
 
 std::string JackPorts(const std::string& server) {
-  return test::RunCommand("jack_lsp -s '" + server + "' 2>/dev/null");
+  return test::RunCommand("timeout 10 jack_lsp -s '" + server + "' 2>/dev/null");
 }
 
 TEST(EndSignal, EndsThroughTheCloseWithoutQuestionsAndLeavesNoJackClient) {

@@ -28,7 +28,6 @@
 #include "playback/JackClients.h"
 #include "playback/QuietLibraries.h"
 #include "playback/VSTiHost.h"
-#include "support/RunCommand.h"
 #include "support/WaitFor.h"
 
 namespace lyrivo {
@@ -271,7 +270,7 @@ TEST(LostOutputJack, MidiServerStopsWhileAtRestAndPlayReachesTheNewPort) {
   ASSERT_TRUE(server.Start()) << server.Failure();
   dump = std::make_unique<test::MidiDump>(dumpName);
   ASSERT_TRUE(dump->Started());
-  ASSERT_TRUE(WaitFor([&] { return test::RunCommand("jack_lsp 2>/dev/null").find(dumpPort) != std::string::npos; },
+  ASSERT_TRUE(WaitFor([&] { return test::JackPorts().find(dumpPort) != std::string::npos; },
                       std::chrono::seconds(10)));
 
   player.Play();

@@ -23,7 +23,6 @@
 #include "PrivateJackServer.h"
 #include "Said.h"
 #include "playback/VSTiHost.h"
-#include "support/RunCommand.h"
 #include "support/WaitFor.h"
 
 namespace lyrivo {
@@ -108,7 +107,7 @@ class OutputsAfterRestart : public ::testing::TestWithParam<Case> {
     dump.reset();
     dump = std::make_unique<test::MidiDump>(dumpName);
     ASSERT_TRUE(dump->Started());
-    ASSERT_TRUE(WaitFor([&] { return test::RunCommand("jack_lsp 2>/dev/null").find(dumpPort) != std::string::npos; },
+    ASSERT_TRUE(WaitFor([&] { return test::JackPorts().find(dumpPort) != std::string::npos; },
                         std::chrono::seconds(10)));
   }
 

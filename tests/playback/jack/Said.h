@@ -1,5 +1,5 @@
 // What the program said through its message queue, and what JACK shows, for
-// the failures of the JACK tests.
+// the JACK tests.
 #pragma once
 
 #include <string>
@@ -27,7 +27,14 @@ inline std::string Said(TMessageQueue& q) {
   return said;
 }
 
+// The server's ports, as another program sees them. libjack can hold up any
+// program's close for good (a notice's lock left taken), jack_lsp's too: it
+// is given a few seconds.
+inline std::string JackPorts() { return RunCommand("timeout 10 jack_lsp 2>/dev/null"); }
+
 // The server's ports and their connections, for a failure's message.
-inline std::string JackConnections() { return "\nJACK's ports and connections:\n" + RunCommand("jack_lsp -c 2>&1"); }
+inline std::string JackConnections() {
+  return "\nJACK's ports and connections:\n" + RunCommand("timeout 10 jack_lsp -c 2>&1");
+}
 
 }  // namespace lyrivo::test
