@@ -216,6 +216,13 @@ void StartLettingGo() {
   });
 }
 
+// What the descriptor is, "socket:[inode]".
+std::string Identity(int fd) {
+  char target[64] = {};
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  return readlink(link.c_str(), target, sizeof target - 1) > 0 ? target : "";
+}
+
 // A descriptor of our own of the socket that a client of this process reads
 // its notices from (the connection the server made to the client's bound
 // name at `path`), so that libjack closing its own cannot make ours another
@@ -237,22 +244,17 @@ int NoticeSocket(const std::string& path, const std::vector<std::string>& taken)
   if (!fds) return -1;
   int found = -1;
   while (dirent* e = readdir(fds)) {
-    char target[64] = {};
-    const std::string link = std::string("/proc/self/fd/") + e->d_name;
-    if (found >= 0 || e->d_name[0] == '.' || readlink(link.c_str(), target, sizeof target - 1) <= 0) continue;
+    if (e->d_name[0] == '.') continue;
+    const int fd = std::atoi(e->d_name);
+    const std::string target = Identity(fd);
     if (std::find(connected.begin(), connected.end(), target) != connected.end() &&
-        std::find(taken.begin(), taken.end(), target) == taken.end())
-      found = fcntl(std::atoi(e->d_name), F_DUPFD_CLOEXEC, 0);
+        std::find(taken.begin(), taken.end(), target) == taken.end()) {
+      found = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      break;
+    }
   }
   closedir(fds);
   return found;
-}
-
-// What the descriptor is, "socket:[inode]".
-std::string Identity(int fd) {
-  char target[64] = {};
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  return readlink(link.c_str(), target, sizeof target - 1) > 0 ? target : "";
 }
 
 std::string DefaultServer() {
